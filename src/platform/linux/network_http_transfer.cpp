@@ -79,6 +79,7 @@ struct Transfer {
     bool replyFinished = false;
     bool pipeClosed = false;
     QElapsedTimer sinceProgress;
+    qint64 reported = -1; ///< The count of the last progress report.
 
     // Shared by the worker and the writer, under `mutex`.
     std::mutex mutex;
@@ -323,6 +324,14 @@ bool topUpLastChunk(Transfer& transfer, QNetworkReply& reply) {
     return true;
 }
 
+/// Whether every chunk there may be is made and full: nothing more is read until the writer
+/// hands one back. Worker thread.
+bool everyChunkFull(Transfer& transfer) {
+    const std::scoped_lock lock(transfer.mutex);
+    return transfer.spare.empty() && transfer.chunksMade == kChunkCount &&
+           (transfer.filled.empty() || transfer.filled.back().second == transfer.filled.back().first.size());
+}
+
 /// Moves what the reply holds into chunks for the writer while there are free ones; once the
 /// reply has finished and holds nothing more, closes the body. Worker thread.
 void drain(const std::shared_ptr<Transfer>& transfer) {
@@ -352,6 +361,10 @@ void drain(const std::shared_ptr<Transfer>& transfer) {
         transfer->received += count;
         handToWriter(transfer, std::move(chunk), count);
     }
+    // The reply may run dry just as the last chunk is filled.
+    if (!waitsForDisk && readable && everyChunkFull(*transfer)) {
+        waitsForDisk = true;
+    }
     if (transfer->replyFinished && (!readable || reply->bytesAvailable() <= 0)) {
         transfer->pipeClosed = true;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -360,7 +373,9 @@ void drain(const std::shared_ptr<Transfer>& transfer) {
                           transfer->requestedEnding.load() < 0;
         handToWriter(transfer, std::nullopt, 0, sync);
     }
-    if (transfer->received == before) {
+    // A call that finds every chunk waiting for the disk may read nothing: the count the reading
+    // paused at is still reported, if the call that reached it left it unreported.
+    if (transfer->received == before && !(waitsForDisk && transfer->reported != transfer->received)) {
         return;
     }
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -374,6 +389,7 @@ void drain(const std::shared_ptr<Transfer>& transfer) {
         return;
     }
     transfer->sinceProgress.start();
+    transfer->reported = transfer->received;
     const HttpTransferProgress progress{transfer->received, expected,
                                         contentDispositionFileName(reply->rawHeader("Content-Disposition"))};
     QMetaObject::invokeMethod(

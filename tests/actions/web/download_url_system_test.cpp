@@ -4,6 +4,7 @@
 #include "platform/sim/simulated_script_host.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTcpServer>
@@ -38,6 +39,11 @@ public:
             .arg(m_server.serverPort())
             .arg(QString::fromLatin1(path));
     }
+
+    /// The body of "/paced", which comes as the test sends it.
+    static constexpr qint64 kPacedBody = qint64(16) << 20;
+    bool pacedAsked() const { return !m_paced.isNull(); }
+    void sendPaced(const QByteArray& part) { m_paced->write(part); }
 
     /// How much of "/large" has been queued so far: at most one chunk beyond what the kernel took.
     qint64 largeQueued() const { return m_queued; }
@@ -74,6 +80,11 @@ private:
         } else if (path == "/large") {
             stream(socket);
             return;
+        } else if (path == "/paced") {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(kPacedBody) +
+                          "\r\n\r\n");
+            m_paced = socket;
+            return;
         } else if (path == "/big") {
             const QByteArray body(1 << 20, 'x');
             reply =
@@ -100,6 +111,7 @@ private:
 
     QTcpServer m_server;
     qint64 m_queued = 0;
+    QPointer<QTcpSocket> m_paced;
 };
 
 class DownloadURLSystemTest : public ::testing::Test {
@@ -238,6 +250,46 @@ TEST_F(DownloadURLSystemTest, AStalledDiskWriteNeitherStopsTheReadingNorLetsItFi
             break;
         }
     }
+    QFile::remove(result->temporaryPath);
+}
+
+TEST_F(DownloadURLSystemTest, TheCountWhereTheReadingWaitsForTheDiskIsReportedWhenTheReplyRunsDryThere) {
+    // As above, the first write waits until the test lets it go.
+    QSemaphore open;
+    std::atomic<int> writes = 0;
+    std::atomic<qint64> firstWrite = 0;
+    NetworkHttpTransfer http(clock, [&](int fd, const char* data, qint64 size) -> qint64 {
+        if (writes++ == 0) {
+            firstWrite = size;
+        }
+        open.acquire();
+        open.release();
+        return ::write(fd, data, size_t(size));
+    });
+    auto letGo = qScopeGuard([&] { open.release(); });
+    qint64 received = 0;
+    std::optional<HttpTransferResult> result;
+    const auto handle = http.start(
+        {QUrl(server.url("/paced")), dir.path(), std::chrono::seconds(30)},
+        [&](HttpTransferProgress progress) { received = progress.receivedBytes; },
+        [&](HttpTransferResult done) { result = std::move(done); });
+    ASSERT_TRUE(test::detail::spinUntil([&] { return server.pacedAsked(); }, 5000ms));
+    // One byte, which the writer takes and holds.
+    server.sendPaced(QByteArray(1, 'p'));
+    ASSERT_TRUE(test::detail::spinUntil([&] { return writes.load() > 0; }, 5000ms));
+    ASSERT_EQ(firstWrite.load(), 1);
+    // Exactly what the other seven chunks of 1 MiB hold: the reply runs dry as the last is
+    // filled, within the progress interval of the report of the first byte.
+    const qint64 paused = 1 + (qint64(7) << 20);
+    server.sendPaced(QByteArray(paused - 1, 'p'));
+    EXPECT_TRUE(test::detail::spinUntil([&] { return received == paused; }, 10000ms)) << received;
+
+    letGo.dismiss();
+    open.release();
+    server.sendPaced(QByteArray(LoopbackServer::kPacedBody - paused, 'p'));
+    ASSERT_TRUE(test::detail::spinUntil([&] { return result.has_value(); }, 60000ms));
+    EXPECT_EQ(result->ending, HttpTransferResult::Ending::finished);
+    EXPECT_EQ(result->receivedBytes, LoopbackServer::kPacedBody);
     QFile::remove(result->temporaryPath);
 }
 
