@@ -617,8 +617,10 @@ TEST_F(InterruptedActions, AKilledGuardIsReplacedWithEveryGroupItHeld) {
         }
         return std::nullopt;
     };
-    const std::optional<qint64> guard = runningGuard();
-    ASSERT_TRUE(guard) << "no guard runs beside the step";
+    // The guard that holds the step's group may start a moment after the step.
+    std::optional<qint64> guard;
+    ASSERT_TRUE(waitFor([&] { return (guard = runningGuard()).has_value(); }))
+        << "no guard runs beside the step";
     ::kill(pid_t(*guard), SIGKILL);
     // Its replacement, which holds every group, starts once Mivo sees the guard's end.
     ASSERT_TRUE(waitFor([&] {

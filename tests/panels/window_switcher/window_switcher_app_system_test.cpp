@@ -110,12 +110,8 @@ protected:
         out.write(encodeRuleFile(file));
         out.close();
 
-        environment = applicationEnvironment(home.path(), "linux");
-        app.setProcessEnvironment(environment);
-        app.start(MIVO_BINARY, {});
-        ASSERT_TRUE(waitForOutput(app, output, "Armed 3 rules")) << output.toStdString();
-        ASSERT_TRUE(waitFor([&] { return mainWindowIsViewable(app.processId()); }, 30000));
-        ASSERT_TRUE(holder.isStarted());
+        // The windows are there before Mivo starts: its switcher lists the windows it knows, and
+        // learns of a new one a moment after it appeared, which a press at once would race.
         for (const auto& [client, name] :
              {std::pair{&clientOne, "one"}, std::pair{&clientTwo, "two"}, std::pair{&clientThree, "three"}}) {
             const std::optional<quint64> id =
@@ -123,6 +119,12 @@ protected:
             ASSERT_TRUE(id);
             windows.append(*id);
         }
+        environment = applicationEnvironment(home.path(), "linux");
+        app.setProcessEnvironment(environment);
+        app.start(MIVO_BINARY, {});
+        ASSERT_TRUE(waitForOutput(app, output, "Armed 3 rules")) << output.toStdString();
+        ASSERT_TRUE(waitFor([&] { return mainWindowIsViewable(app.processId()); }, 30000));
+        ASSERT_TRUE(holder.isStarted());
         for (const quint64 window : windows) {
             keys({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
             ASSERT_TRUE(waitFor([&] { return activeWindow() == window; }, 10000));
@@ -168,6 +170,14 @@ protected:
         return found;
     }
 
+    /// What Mivo printed so far and the entries of its execution log, for a failure's message.
+    std::string whatHappened() {
+        output += QString::fromUtf8(app.readAllStandardError() + app.readAllStandardOutput());
+        QFile log(QDir(home.path()).filePath("data/Mivo/Logs/logs.jsonl"));
+        const QByteArray entries = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray("(no log)");
+        return (output + QStringLiteral("\nExecution log:\n") + QString::fromUtf8(entries)).toStdString();
+    }
+
     /// The Mivo main window's X id while it is mapped.
     std::optional<quint64> mainWindow() {
         const QString found =
@@ -211,7 +221,7 @@ TEST_F(WindowSwitcherAppSystemTest, HeldCtrlAltWHoldsThePanelUpWithoutTheFocusAn
     keys({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("alt"), QStringLiteral("w")});
     keys({QStringLiteral("keyup"), QStringLiteral("w")});
     std::optional<quint64> panel;
-    ASSERT_TRUE(waitFor([&] { return (panel = shownPanel()).has_value(); }, 60000)) << output.toStdString();
+    ASSERT_TRUE(waitFor([&] { return (panel = shownPanel()).has_value(); }, 60000)) << whatHappened();
 
     // Up, the panel holds the keyboard but not the focus, on every desktop, above the others.
     EXPECT_EQ(activeWindow(), windows[2]) << "the previous window stays active";
@@ -266,7 +276,7 @@ TEST_F(WindowSwitcherAppSystemTest, HeldCtrlAltWHoldsThePanelUpWithoutTheFocusAn
     keys({QStringLiteral("keyup"), QStringLiteral("alt")});
     // Letting go of Alt ends the hold: the panel closes, gives the keyboard back and brings the
     // pick forward.
-    EXPECT_TRUE(waitFor([&] { return !shownPanel(); }, 10000)) << output.toStdString();
+    EXPECT_TRUE(waitFor([&] { return !shownPanel(); }, 10000)) << whatHappened();
     EXPECT_TRUE(waitFor([&] { return activeWindow() == windows[0]; }, 10000))
         << "active " << activeWindow().value_or(0) << ", picked " << windows[0];
     keys({QStringLiteral("keyup"), QStringLiteral("ctrl")});
@@ -289,22 +299,22 @@ TEST_F(WindowSwitcherAppSystemTest, TheChordHeldAnyTimeKeepsThePanelUpAndDownAnd
         SCOPED_TRACE(hold.milliseconds);
         keys({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("alt"), QStringLiteral("w")});
         if (hold.downWhileHeld) {
-            ASSERT_TRUE(waitFor([&] { return shownPanel().has_value(); }, 60000)) << output.toStdString();
+            ASSERT_TRUE(waitFor([&] { return shownPanel().has_value(); }, 60000)) << whatHappened();
             // Held on well past the moment the panel showed.
             QThread::msleep(hold.milliseconds);
-            ASSERT_TRUE(shownPanel()) << "closed while the keys were held\n" << output.toStdString();
+            ASSERT_TRUE(shownPanel()) << "closed while the keys were held\n" << whatHappened();
             keys({QStringLiteral("key"), QStringLiteral("Down")});
             keys({QStringLiteral("keyup"), QStringLiteral("w")});
         } else {
             QThread::msleep(hold.milliseconds);
             keys({QStringLiteral("keyup"), QStringLiteral("w")});
-            ASSERT_TRUE(waitFor([&] { return shownPanel().has_value(); }, 60000)) << output.toStdString();
+            ASSERT_TRUE(waitFor([&] { return shownPanel().has_value(); }, 60000)) << whatHappened();
             keys({QStringLiteral("key"), QStringLiteral("Down")});
         }
         // It opened on the window before the one in front; Down steps on to the next, which
         // letting go of Alt picks.
         keys({QStringLiteral("keyup"), QStringLiteral("alt")});
-        EXPECT_TRUE(waitFor([&] { return !shownPanel(); }, 10000)) << output.toStdString();
+        EXPECT_TRUE(waitFor([&] { return !shownPanel(); }, 10000)) << whatHappened();
         EXPECT_TRUE(waitFor([&] { return activeWindow() == order[2]; }, 10000))
             << "active " << activeWindow().value_or(0) << ", meant " << order[2];
         keys({QStringLiteral("keyup"), QStringLiteral("ctrl")});
@@ -325,11 +335,11 @@ TEST_F(WindowSwitcherAppSystemTest, GoingBackAndForthWithSuperF12NeverLandsInMiv
     for (const int milliseconds : {120, 1500, 120, 1500}) {
         SCOPED_TRACE(milliseconds);
         keys({QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("F12")});
-        ASSERT_TRUE(waitFor([&] { return shownPanel().has_value(); }, 60000)) << output.toStdString();
+        ASSERT_TRUE(waitFor([&] { return shownPanel().has_value(); }, 60000)) << whatHappened();
         QThread::msleep(milliseconds);
         // Letting go picks the window before the one in front.
         keys({QStringLiteral("keyup"), QStringLiteral("F12"), QStringLiteral("super")});
-        EXPECT_TRUE(waitFor([&] { return !shownPanel(); }, 10000)) << output.toStdString();
+        EXPECT_TRUE(waitFor([&] { return !shownPanel(); }, 10000)) << whatHappened();
         EXPECT_TRUE(waitFor([&] { return activeWindow() == before; }, 10000))
             << "active " << activeWindow().value_or(0) << ", meant " << before << ", Mivo's " << *main;
         // Whatever came to the front meanwhile stays there: the pick is where the focus settles.
