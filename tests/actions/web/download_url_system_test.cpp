@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -205,25 +204,53 @@ TEST_F(DownloadURLSystemTest, AStopFromTheToastEndsTheRealTransfer) {
     EXPECT_TRUE(folderNames(dir.path()).isEmpty());
 }
 
-TEST_F(DownloadURLSystemTest, AStalledDiskWriteNeitherStopsTheReadingNorLetsItFillMemory) {
-    // The first write waits until the test lets it go: a disk that stalls while the body
-    // keeps coming. The body is far larger than the socket buffers on both sides.
-    QSemaphore open;
+/// A real transfer into `folder` whose first write waits until the test lets it go: a disk that
+/// stalls while the body keeps coming. Whatever the test does, the writer is let go before the
+/// transfer's thread must end.
+class StalledDiskTransfer {
+public:
+    StalledDiskTransfer(Clock& clock, const QString& url, const QString& folder)
+        : m_http(clock, [this](int fd, const char* data, qint64 size) -> qint64 {
+            if (writes++ == 0) {
+                firstWrite = size;
+            }
+            m_open.acquire();
+            m_open.release();
+            return ::write(fd, data, size_t(size));
+        }) {
+        m_handle = m_http.start(
+            {QUrl(url), folder, std::chrono::seconds(30)},
+            [this](HttpTransferProgress progress) { received = progress.receivedBytes; },
+            [this](HttpTransferResult done) { result = std::move(done); });
+    }
+    ~StalledDiskTransfer() { letGo(); }
+
+    void letGo() {
+        if (!std::exchange(m_letGo, true)) {
+            m_open.release();
+        }
+    }
+
     std::atomic<int> writes = 0;
-    NetworkHttpTransfer http(clock, [&](int fd, const char* data, qint64 size) -> qint64 {
-        ++writes;
-        open.acquire();
-        open.release();
-        return ::write(fd, data, size_t(size));
-    });
-    // Whatever the test does, the writer is let go before the transfer's thread must end.
-    auto letGo = qScopeGuard([&] { open.release(); });
+    /// The size of the first write, the one held.
+    std::atomic<qint64> firstWrite = 0;
+    /// The count of the last progress report.
     qint64 received = 0;
     std::optional<HttpTransferResult> result;
-    const auto handle = http.start(
-        {QUrl(server.url("/large")), dir.path(), std::chrono::seconds(30)},
-        [&](HttpTransferProgress progress) { received = progress.receivedBytes; },
-        [&](HttpTransferResult done) { result = std::move(done); });
+
+private:
+    QSemaphore m_open;
+    bool m_letGo = false;
+    NetworkHttpTransfer m_http;
+    std::shared_ptr<HttpTransferHandle> m_handle;
+};
+
+TEST_F(DownloadURLSystemTest, AStalledDiskWriteNeitherStopsTheReadingNorLetsItFillMemory) {
+    // The body is far larger than the socket buffers on both sides.
+    StalledDiskTransfer transfer(clock, server.url("/large"), dir.path());
+    const std::atomic<int>& writes = transfer.writes;
+    const qint64& received = transfer.received;
+    std::optional<HttpTransferResult>& result = transfer.result;
     ASSERT_TRUE(test::detail::spinUntil([&] { return writes.load() > 0; }, 5000ms));
     // The network side goes on while the disk is busy: more of the body is read than the one
     // write holds.
@@ -235,8 +262,7 @@ TEST_F(DownloadURLSystemTest, AStalledDiskWriteNeitherStopsTheReadingNorLetsItFi
     EXPECT_FALSE(test::detail::spinUntil(
         [&] { return server.largeQueued() >= LoopbackServer::kLargeBody * 3 / 4; }, 1000ms))
         << server.largeQueued();
-    letGo.dismiss();
-    open.release();
+    transfer.letGo();
     ASSERT_TRUE(test::detail::spinUntil([&] { return result.has_value(); }, 60000ms));
     EXPECT_EQ(result->ending, HttpTransferResult::Ending::finished);
     EXPECT_EQ(result->receivedBytes, LoopbackServer::kLargeBody);
@@ -254,38 +280,21 @@ TEST_F(DownloadURLSystemTest, AStalledDiskWriteNeitherStopsTheReadingNorLetsItFi
 }
 
 TEST_F(DownloadURLSystemTest, TheCountWhereTheReadingWaitsForTheDiskIsReportedWhenTheReplyRunsDryThere) {
-    // As above, the first write waits until the test lets it go.
-    QSemaphore open;
-    std::atomic<int> writes = 0;
-    std::atomic<qint64> firstWrite = 0;
-    NetworkHttpTransfer http(clock, [&](int fd, const char* data, qint64 size) -> qint64 {
-        if (writes++ == 0) {
-            firstWrite = size;
-        }
-        open.acquire();
-        open.release();
-        return ::write(fd, data, size_t(size));
-    });
-    auto letGo = qScopeGuard([&] { open.release(); });
-    qint64 received = 0;
-    std::optional<HttpTransferResult> result;
-    const auto handle = http.start(
-        {QUrl(server.url("/paced")), dir.path(), std::chrono::seconds(30)},
-        [&](HttpTransferProgress progress) { received = progress.receivedBytes; },
-        [&](HttpTransferResult done) { result = std::move(done); });
+    StalledDiskTransfer transfer(clock, server.url("/paced"), dir.path());
+    const qint64& received = transfer.received;
+    std::optional<HttpTransferResult>& result = transfer.result;
     ASSERT_TRUE(test::detail::spinUntil([&] { return server.pacedAsked(); }, 5000ms));
     // One byte, which the writer takes and holds.
     server.sendPaced(QByteArray(1, 'p'));
-    ASSERT_TRUE(test::detail::spinUntil([&] { return writes.load() > 0; }, 5000ms));
-    ASSERT_EQ(firstWrite.load(), 1);
+    ASSERT_TRUE(test::detail::spinUntil([&] { return transfer.writes.load() > 0; }, 5000ms));
+    ASSERT_EQ(transfer.firstWrite.load(), 1);
     // Exactly what the other seven chunks of 1 MiB hold: the reply runs dry as the last is
     // filled, within the progress interval of the report of the first byte.
     const qint64 paused = 1 + (qint64(7) << 20);
     server.sendPaced(QByteArray(paused - 1, 'p'));
     EXPECT_TRUE(test::detail::spinUntil([&] { return received == paused; }, 10000ms)) << received;
 
-    letGo.dismiss();
-    open.release();
+    transfer.letGo();
     server.sendPaced(QByteArray(LoopbackServer::kPacedBody - paused, 'p'));
     ASSERT_TRUE(test::detail::spinUntil([&] { return result.has_value(); }, 60000ms));
     EXPECT_EQ(result->ending, HttpTransferResult::Ending::finished);
