@@ -202,9 +202,11 @@ std::optional<quint64> SystemWindowFocusOrder::applicationRecency(qint64 process
 }
 
 void SystemWindowFocusOrder::recordWindowFocus(qint64 processIdentifier, const QString& windowIdentifier) {
-    ++m_sequence;
-    m_windowRecency[{processIdentifier, windowIdentifier}] = m_sequence;
-    m_applicationRecency[processIdentifier] = m_sequence;
+    const quint64 at = m_replayedSequence ? *m_replayedSequence : ++m_sequence;
+    quint64& window = m_windowRecency[{processIdentifier, windowIdentifier}];
+    window = std::max(window, at);
+    quint64& application = m_applicationRecency[processIdentifier];
+    application = std::max(application, at);
 }
 
 bool SystemWindowFocusOrder::isRunning(qint64 processIdentifier) const {
@@ -280,10 +282,11 @@ void SystemWindowFocusOrder::handleWindowFocused(quint64 window) {
     if (owner == m_windowOwners.constEnd()) {
         if (!m_pendingFocusedWindows.contains(window)) {
             if (m_pendingFocusedWindows.size() >= kPendingLimit) {
-                m_pendingFocusedWindows.removeFirst();
+                m_pendingFocusSequence.remove(m_pendingFocusedWindows.takeFirst());
             }
             m_pendingFocusedWindows.append(window);
         }
+        m_pendingFocusSequence[window] = ++m_sequence;
         scheduleRefresh();
         return;
     }
@@ -320,6 +323,7 @@ void SystemWindowFocusOrder::handleWindowFocused(quint64 window) {
 
 void SystemWindowFocusOrder::handleWindowDestroyed(quint64 window) {
     m_pendingFocusedWindows.removeAll(window);
+    m_pendingFocusSequence.remove(window);
     const auto owner = m_windowOwners.constFind(window);
     if (owner == m_windowOwners.constEnd()) {
         return;
@@ -359,7 +363,9 @@ void SystemWindowFocusOrder::flushPendingFocus() {
     const QList<quint64> pending = std::exchange(m_pendingFocusedWindows, {});
     for (const quint64 window : pending) {
         if (m_windowOwners.contains(window)) {
+            m_replayedSequence = m_pendingFocusSequence.take(window);
             handleWindowFocused(window);
+            m_replayedSequence.reset();
         } else {
             m_pendingFocusedWindows.append(window);
         }

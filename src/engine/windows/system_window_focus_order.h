@@ -167,6 +167,10 @@ private:
     QHash<quint64, qint64> m_windowOwners;
     QSet<quint64> m_seededWindows;
     QList<quint64> m_pendingFocusedWindows;
+    /// When each parked window was reported focused: recorded once its owner is known, it keeps
+    /// that place among the focus reports that came after it.
+    QHash<quint64, quint64> m_pendingFocusSequence;
+    std::optional<quint64> m_replayedSequence;
     /// The windows as last seen, to tell which appeared or closed.
     QSet<quint64> m_knownWindows;
     std::optional<ActivationState> m_activation;

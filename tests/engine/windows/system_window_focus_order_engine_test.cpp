@@ -108,6 +108,23 @@ TEST(SystemWindowFocusOrder, FocusReportsOrderTheWindowsAndUnknownItemsFollowInI
     EXPECT_EQ(f.recency(11), std::nullopt);
 }
 
+TEST(SystemWindowFocusOrder, AFocusReportedBeforeItsOwnerIsKnownKeepsItsPlaceInTime) {
+    Fixture f;
+    f.show({11, 21});
+    f.order.start();
+    f.focus(21);
+    // 31 appears and is focused before the refresh that learns its owner has run, then 11 is: 11
+    // is the newer focus.
+    f.workspace.addApplication(app(3));
+    f.windows.setWindows({{11, 1, QStringLiteral("Window 11"), QRect(0, 0, 100, 100), false},
+                          {21, 2, QStringLiteral("Window 21"), QRect(0, 0, 100, 100), false},
+                          {31, 3, QStringLiteral("Window 31"), QRect(0, 0, 100, 100), false}});
+    f.focus(31);
+    f.focus(11);
+    turn();
+    EXPECT_EQ(f.sortedWindows({11, 21, 31}), names({"11", "31", "21"}));
+}
+
 TEST(SystemWindowFocusOrder, RightAfterAnActivationOnlyItsFirstFocusReportCounts) {
     Fixture f;
     f.show({11, 12, 21});
