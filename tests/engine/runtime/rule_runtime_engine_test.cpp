@@ -162,6 +162,12 @@ protected:
         return rule;
     }
 
+    /// A rule titled `title` on the trigger `key`, with one plain step.
+    static AutomationRule stepRule(const char* key, QString title) {
+        return ruleWith({trigger(key)}, {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})},
+                        std::move(title));
+    }
+
     /// A rule on the layout trigger whose one step waits for `gate`.
     AutomationRule gatedRule(AsyncEvent gate) {
         RuleComponentInstance step = instanceOf(kStepKey);
@@ -1044,11 +1050,8 @@ TEST_F(RuleRuntimeTest, TheTriggerEntryNamesTheApplicationFromThePrefixedPayload
 TEST_F(RuleRuntimeTest, AReloadFindsTheValidityAgainOnceTheTreeThePermissionsOrTheRuleIdentifiersChanged) {
     bool accessibility = true;
     makeRuntimeWithAccessibility(accessibility);
-    const auto step = [] {
-        return nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)});
-    };
     const AutomationRule watching = watchingFocusedWindow();
-    const AutomationRule target = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Target"));
+    const AutomationRule target = stepRule(kLayout, QStringLiteral("Target"));
     const AutomationRule stopping =
         ruleWith({trigger(kLayout)},
                  {nodeOf(RuleNodeKind::action,
@@ -1056,7 +1059,7 @@ TEST_F(RuleRuntimeTest, AReloadFindsTheValidityAgainOnceTheTreeThePermissionsOrT
                                      {{QStringLiteral("targetRuleID"),
                                        RuleComponentValue::string(uuidText(target.id))}})})},
                  QStringLiteral("Stopping"));
-    const AutomationRule edited = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Edited"));
+    const AutomationRule edited = stepRule(kLayout, QStringLiteral("Edited"));
     AutomationRule emptied = edited;
     emptied.ruleData.children.front().instances.clear();
 
@@ -1126,13 +1129,10 @@ SharedAutomationRules sharedVersionsOf(const std::vector<AutomationRule>& rules)
 }
 
 TEST_F(RuleRuntimeTest, ReArmingAnEditedRuleTouchesOnlyItAndTheProvidersWhoseKeysItChanged) {
-    const auto step = [] {
-        return nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)});
-    };
     // First and Second share the layout key; Shown alone listens to the appearance.
-    const AutomationRule first = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("First"));
-    const AutomationRule second = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Second"));
-    const AutomationRule shown = ruleWith({trigger(kAppearance)}, {step()}, QStringLiteral("Shown"));
+    const AutomationRule first = stepRule(kLayout, QStringLiteral("First"));
+    const AutomationRule second = stepRule(kLayout, QStringLiteral("Second"));
+    const AutomationRule shown = stepRule(kAppearance, QStringLiteral("Shown"));
     const RuleTriggerSubscriptionKey layoutKey = keyOf(first);
     const RuleTriggerSubscriptionKey appearanceKey = keyOf(shown);
     const auto off = [](AutomationRule rule) {
@@ -1256,13 +1256,10 @@ TEST_F(RuleRuntimeTest, ReArmingAnEditedRuleTouchesOnlyItAndTheProvidersWhoseKey
 }
 
 TEST_F(RuleRuntimeTest, AWholeListIsJudgedAgainstTheHeldRules) {
-    const auto step = [] {
-        return nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)});
-    };
     // First and Second share the layout key; Shown alone listens to the appearance.
-    const AutomationRule first = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("First"));
-    const AutomationRule second = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Second"));
-    const AutomationRule shown = ruleWith({trigger(kAppearance)}, {step()}, QStringLiteral("Shown"));
+    const AutomationRule first = stepRule(kLayout, QStringLiteral("First"));
+    const AutomationRule second = stepRule(kLayout, QStringLiteral("Second"));
+    const AutomationRule shown = stepRule(kAppearance, QStringLiteral("Shown"));
     const auto edited = [](AutomationRule rule, const std::function<void(AutomationRule&)>& edit) {
         edit(rule);
         return rule;
@@ -1306,10 +1303,7 @@ TEST_F(RuleRuntimeTest, AWholeListIsJudgedAgainstTheHeldRules) {
         // Rules that came, went or moved: every provider is reconciled again.
         {"the order", {second, first, shown}, 1, 1},
         {"a rule gone", {first, shown}, 1, 1},
-        {"a rule added",
-         {first, second, shown, ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Added"))},
-         1,
-         1},
+        {"a rule added", {first, second, shown, stepRule(kLayout, QStringLiteral("Added"))}, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edit);
@@ -1332,11 +1326,8 @@ TEST_F(RuleRuntimeTest, AWholeListIsJudgedAgainstTheHeldRules) {
 }
 
 TEST_F(RuleRuntimeTest, AnEditHandedOverAloneTakesTheHeldRulesPlaceOrNothing) {
-    const auto step = [] {
-        return nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)});
-    };
-    const AutomationRule first = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("First"));
-    const AutomationRule second = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Second"));
+    const AutomationRule first = stepRule(kLayout, QStringLiteral("First"));
+    const AutomationRule second = stepRule(kLayout, QStringLiteral("Second"));
     ASSERT_TRUE(reload({first, second}));
     const QList<QUuid> onLayout = runtime->triggerIndex().ruleIDsBySubscriptionKey.value(keyOf(first));
 
@@ -1352,7 +1343,7 @@ TEST_F(RuleRuntimeTest, AnEditHandedOverAloneTakesTheHeldRulesPlaceOrNothing) {
 
     // A rule the runtime does not hold, or holds twice, takes no place: nothing changes, also
     // once the arming, not put right, falls back on reloads.
-    const AutomationRule stranger = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Stranger"));
+    const AutomationRule stranger = stepRule(kLayout, QStringLiteral("Stranger"));
     EXPECT_FALSE(runTask(runtime->apply(RuleHandOver{
         .rules = sharedVersionsOf({stranger}), .editsOnly = true, .editedValidity = {{stranger.id, true}}})));
     EXPECT_FALSE(runTask(runtime->apply(RuleHandOver{.rules = sharedVersionsOf({stranger}),
@@ -1369,11 +1360,8 @@ TEST_F(RuleRuntimeTest, AnEditHandedOverAloneTakesTheHeldRulesPlaceOrNothing) {
 TEST_F(RuleRuntimeTest, ReArmingShowsAProvidersNewFailureAndReloadsWhatIsNoSingleEdit) {
     // The appearance provider takes the first set (none) and refuses the second.
     makeRuntime({}, {Answer::succeed, Answer::throwOwnFailure});
-    const auto step = [] {
-        return nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)});
-    };
-    const AutomationRule onLayout = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Layout"));
-    AutomationRule both = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Both"));
+    const AutomationRule onLayout = stepRule(kLayout, QStringLiteral("Layout"));
+    AutomationRule both = stepRule(kLayout, QStringLiteral("Both"));
     ASSERT_TRUE(reload({onLayout, both}));
     const RuleRuntimeStatus layoutStatus = runtime->statuses().value(onLayout.id);
 
@@ -1390,7 +1378,7 @@ TEST_F(RuleRuntimeTest, ReArmingShowsAProvidersNewFailureAndReloadsWhatIsNoSingl
     EXPECT_EQ(reports().size(), 1) << "the failure is reported as a reload reports it";
 
     // A rule added is no single edit: every provider is reconciled again.
-    const AutomationRule added = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Added"));
+    const AutomationRule added = stepRule(kLayout, QStringLiteral("Added"));
     ASSERT_TRUE(runTask(runtime->apply(
         RuleHandOver{.rules = sharedVersionsOf({onLayout, both, added}), .editedValidity = {}})));
     EXPECT_EQ(layout->calls.size(), 2u);
