@@ -213,6 +213,17 @@ TEST_F(SystemControlActionsSystemTest, TestsWithoutAPrivateSystemBusSendNothing)
 namespace mivo {
 namespace {
 
+/// Runs Start Screen Saver through `control`, as the application composes it.
+RuleActionExecutionResult startScreenSaver(LogindSystemControl& control, Clock& clock,
+                                           std::chrono::milliseconds limit) {
+    const auto running = StartScreenSaverActionHandler::runningThroughSystem(control);
+    const StartScreenSaverActionHandler handler(
+        StartScreenSaverActionHandler::startThroughSystem(control, clock), running,
+        StartScreenSaverActionHandler::pollingVerification(running, clock));
+    RuleComponentCatalog catalog{{}, clock};
+    return test::runTask(handler.execute(test::inputActionContext(catalog, {})), limit);
+}
+
 // Without a screen-saver service on the session bus, the X server's own saver is started and
 // its state read back.
 TEST(ScreenSaverActionSystemTest, TheXServersSaverStarts) {
@@ -223,13 +234,7 @@ TEST(ScreenSaverActionSystemTest, TheXServersSaverStarts) {
     LogindSystemControl control{[] {
         return QString();
     }};
-    const auto running = StartScreenSaverActionHandler::runningThroughSystem(control);
-    const StartScreenSaverActionHandler handler(
-        StartScreenSaverActionHandler::startThroughSystem(control, clock), running,
-        StartScreenSaverActionHandler::pollingVerification(running, clock));
-    RuleComponentCatalog catalog{{}, clock};
-    const RuleActionExecutionResult result =
-        test::runTask(handler.execute(test::inputActionContext(catalog, {})), 10000ms);
+    const RuleActionExecutionResult result = startScreenSaver(control, clock, 10000ms);
     EXPECT_EQ(result.outcome.reason().code, qs("screen_saver_started"));
     EXPECT_EQ(result.logDetails.at(qs("mechanism")), V::string(qs("xcb_force_screen_saver")));
     // Leave the display as the next test expects it.
@@ -255,13 +260,7 @@ TEST(ScreenSaverActionSystemTest, ALockerTheBusStartsIsCalled) {
         5000ms));
     EXPECT_EQ(session.ownerProcess(service), 0u) << "knowing that the bus can start it starts nothing";
 
-    const auto running = StartScreenSaverActionHandler::runningThroughSystem(control);
-    const StartScreenSaverActionHandler handler(
-        StartScreenSaverActionHandler::startThroughSystem(control, clock), running,
-        StartScreenSaverActionHandler::pollingVerification(running, clock));
-    RuleComponentCatalog catalog{{}, clock};
-    const RuleActionExecutionResult result =
-        test::runTask(handler.execute(test::inputActionContext(catalog, {})), 15000ms);
+    const RuleActionExecutionResult result = startScreenSaver(control, clock, 15000ms);
     EXPECT_EQ(result.outcome.reason().code, qs("screen_saver_started"));
     EXPECT_EQ(result.logDetails.at(qs("mechanism")), V::string(qs("org.freedesktop.ScreenSaver.SetActive")));
     QStringList setActive;
