@@ -32,9 +32,14 @@ public:
     /// How often the folder went away (deleted or moved) since the watch started: a folder at
     /// the path afterwards is another one, even where the file system gave it the old inode.
     quint64 departures() const { return m_departures; }
+    /// How often another folder took the path's place while the one before stayed where it was
+    /// (a drive mounted over the path or a folder on it, a link on the path made to name
+    /// another folder): the items of the one now there were not added, they were there before.
+    quint64 replacements() const { return m_replacements; }
 
 protected:
     quint64 m_departures = 0;
+    quint64 m_replacements = 0;
 };
 
 /// Watches folders for items added, removed or renamed in them, and lists them. Main thread.
@@ -43,9 +48,12 @@ public:
     virtual ~FolderWatcher() = default;
 
     /// Calls `activity` on the main thread when direct items of the directory `path` change,
-    /// or the directory itself goes or comes (back) at that path: a path without a directory,
-    /// now or later, is followed until one is there, however many folders above it are missing
-    /// too. None when the watch cannot start.
+    /// or the directory itself goes or comes (back) at that path, or another one takes its
+    /// place, or it becomes readable or unreadable: the path is watched, not the folder that
+    /// was there, through links retargeted, folders above renamed and drives mounted or
+    /// unmounted anywhere on it. A path without a directory, now or later, is followed until
+    /// one is there, however many folders above it are missing too. None when the watch
+    /// cannot start.
     virtual std::unique_ptr<FolderWatch> watch(const QString& path, std::function<void()> activity) = 0;
 
     /// The direct items of the directory `path`, in listing order; none when it cannot be

@@ -20,12 +20,15 @@ struct FolderContentsChangedTriggerProvider::Watcher {
     /// The folder's own identifier when `snapshot` was taken.
     std::optional<QString> folderIdentifier;
     quint64 departures = 0;
+    /// The watch's replacements when `snapshot` was taken.
+    quint64 replacements = 0;
     ClockTimer debounce;
     bool refreshing = false;
     bool refreshAgain = false;
     bool stopped = false;
-    /// Whether the folder was a directory at the last look; its keys fail while it is not.
-    bool present = false;
+    /// The folder at the last look; its keys fail while it is not `listed`.
+    enum class State { missing, unreadable, listed };
+    State state = State::missing;
 };
 
 namespace {
@@ -55,6 +58,15 @@ FolderContentsChangedTriggerProvider::waitingFailure(const QString& folderPath) 
         componentKey(), QStringLiteral("folder_watcher_unavailable"),
         localizedAppStringWithArguments(QStringLiteral("trigger.folder-contents-changed.waiting-for-folder"),
                                         QStringLiteral("Waiting for the missing folder “{folder}”."),
+                                        {{QStringLiteral("folder"), folderPath}}));
+}
+
+RuleTriggerReconcileFailure
+FolderContentsChangedTriggerProvider::unreadableFailure(const QString& folderPath) const {
+    return RuleTriggerReconcileFailure(
+        componentKey(), QStringLiteral("folder_unreadable"),
+        localizedAppStringWithArguments(QStringLiteral("trigger.folder-contents-changed.unreadable-folder"),
+                                        QStringLiteral("The folder “{folder}” cannot be read."),
                                         {{QStringLiteral("folder"), folderPath}}));
 }
 
@@ -101,8 +113,7 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::update(RuleTriggerSubscr
             continue;
         }
         m_watchers.insert(path, watcher);
-        watcher->present = isDirectory(path);
-        if (!watcher->present) {
+        if (!isDirectory(path)) {
             continue;
         }
         // The baseline; a refresh that comes first waits for it.
@@ -122,6 +133,11 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::update(RuleTriggerSubscr
             watcher->snapshot = Support::snapshotOf(path, *entries);
             watcher->folderIdentifier = identifier;
             watcher->departures = watcher->watch->departures();
+            watcher->replacements = watcher->watch->replacements();
+            watcher->state = Watcher::State::listed;
+        } else {
+            // Followed all the same: the watch says when it can be read.
+            watcher->state = Watcher::State::unreadable;
         }
         if (std::exchange(watcher->refreshAgain, false)) {
             [[maybe_unused]] auto running = handleFolderChange(watcher);
@@ -145,9 +161,11 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::update(RuleTriggerSubscr
     }
     for (const auto& [path, keys] : keysByFolder) {
         const auto watcher = m_watchers.value(path);
-        if (watcher && !watcher->present) {
-            // Asking again finds it missing too: the watch says when it comes.
+        // Asking again finds it missing or unreadable too: the watch says when that changes.
+        if (watcher && watcher->state == Watcher::State::missing) {
             add(waitingFailure(path).concerning(keys).answeredBySystem());
+        } else if (watcher && watcher->state == Watcher::State::unreadable) {
+            add(unreadableFailure(path).concerning(keys).answeredBySystem());
         }
     }
     if (failure) {
@@ -190,15 +208,15 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::handleFolderChange(std::
         watcher->refreshAgain = true;
         co_return;
     }
+    using State = Watcher::State;
     const QString path = watcher->folderPath;
     if (!isDirectory(path)) {
-        if (std::exchange(watcher->present, false)) {
+        if (std::exchange(watcher->state, State::missing) != State::missing) {
             // Its rules wait for it from now on, and say so.
             eventStream()->requestUpdate();
         }
         co_return;
     }
-    const bool arrived = !std::exchange(watcher->present, true);
     watcher->refreshing = true;
     const auto alive = m_alive;
     const std::optional<QString> identifier = fileIdentifier(path);
@@ -210,12 +228,17 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::handleFolderChange(std::
     }
     // A folder that cannot be listed is not an empty one: nothing is reported, and the next
     // listing is compared with the last good one.
+    const State before = std::exchange(watcher->state, entries ? State::listed : State::unreadable);
     if (entries) {
         Support::Snapshot current = Support::snapshotOf(path, *entries);
-        if (!watcher->snapshot) {
+        const quint64 replacements = watcher->watch->replacements();
+        if (!watcher->snapshot || replacements != watcher->replacements) {
+            // The first folder at the path, or one that took another's place with its items:
+            // none of them was added.
             watcher->snapshot = std::move(current);
             watcher->folderIdentifier = identifier;
             watcher->departures = watcher->watch->departures();
+            watcher->replacements = replacements;
         } else {
             Support::Snapshot previous = std::move(*watcher->snapshot);
             const quint64 departures = watcher->watch->departures();
@@ -243,8 +266,8 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::handleFolderChange(std::
             }
         }
     }
-    if (arrived) {
-        // Its rules are armed again; the update may stop this watcher.
+    if (watcher->state != before) {
+        // Its rules are armed again, or say why not; the update may stop this watcher.
         eventStream()->requestUpdate();
     }
     if (std::exchange(watcher->refreshAgain, false) && !watcher->stopped) {

@@ -18,10 +18,12 @@ class RuleTriggerReconcileFailure;
 /// cannot be listed, yields nothing and keeps its last listing to compare the next one with.
 ///
 /// A folder that is missing, or goes, stays watched (the watch follows it) while its keys fail
-/// with "folder_watcher_unavailable", naming it; when it comes, or goes, the provider asks to be
-/// handed its keys again (`RuleTriggerEventStream::requestUpdate`), so that its rules are armed,
-/// or say that they wait, at once. A folder that comes for the first time is listed as the
-/// baseline; one that comes back is compared with its listing from before it went.
+/// with "folder_watcher_unavailable", naming it; so does one that cannot be listed, its keys
+/// failing with "folder_unreadable". When it comes, goes, or can be listed again, the provider
+/// asks to be handed its keys again (`RuleTriggerEventStream::requestUpdate`), so that its rules
+/// are armed, or say why not, at once. A folder that comes for the first time is listed as the
+/// baseline, and so is one that took another's place at the path (a drive mounted there, a link
+/// retargeted); one that comes back is compared with its listing from before it went.
 class FolderContentsChangedTriggerProvider final : public TriggerProviderSkeleton {
 public:
     static constexpr std::chrono::milliseconds kDebounce{200};
@@ -32,8 +34,9 @@ public:
     /// Serves every key it can and fails for the others alone, one failure for each kind held
     /// alongside the others: "folder_subscription_invalid" for keys that do not decode,
     /// "folder_watcher_start_failed" for folders whose watch cannot start (no watch kept, asked
-    /// again by the registry's retries), and "folder_watcher_unavailable" for each folder that is
-    /// not a directory now (watched all the same; the system's own answer, not retried).
+    /// again by the registry's retries), "folder_watcher_unavailable" for each folder that is
+    /// not a directory now and "folder_unreadable" for each that cannot be listed (watched all
+    /// the same; the system's own answers, not retried).
     QCoro::Task<void> update(RuleTriggerSubscriptionKeySet subscriptions) override;
     QCoro::Task<void> shutdown() override;
 
@@ -48,6 +51,8 @@ private:
     QCoro::Task<void> handleFolderChange(std::shared_ptr<Watcher> watcher);
     /// The failure of the keys of a folder that is missing, with the sentence the user reads.
     RuleTriggerReconcileFailure waitingFailure(const QString& folderPath) const;
+    /// The same for a folder that is there but cannot be listed.
+    RuleTriggerReconcileFailure unreadableFailure(const QString& folderPath) const;
 
     FolderWatcher& m_folders;
     QHash<QString, std::shared_ptr<Watcher>> m_watchers;

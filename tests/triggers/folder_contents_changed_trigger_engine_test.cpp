@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace mivo::test {
@@ -367,6 +368,59 @@ TEST_F(FolderProviderTest, AListingThatFailsReportsNothingAndKeepsTheLastGoodOne
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(valueOf(events[0], u"change"_s), u"added");
     EXPECT_EQ(valueOf(events[0], u"name"_s), u"new");
+}
+
+TEST_F(FolderProviderTest, AFolderThatCannotBeListedFailsItsKeysUntilItCan) {
+    writeFile(folder + u"/kept"_s);
+    const auto key = keyOf(folder, u"added"_s);
+    ASSERT_FALSE(failedUpdate({key}));
+    TaskProbe<bool> request(provider.eventStream()->nextUpdateRequest());
+    folders.setListingFails(folder, true);
+    EXPECT_TRUE(settle(folder).empty());
+    ASSERT_TRUE(request.done());
+    // Unreadable from the start, too: watched all the same, and not asked again.
+    QTemporaryDir other;
+    const auto locked = keyOf(other.path(), u"added"_s);
+    folders.setListingFails(other.path(), true);
+    const auto failure = failureOf({key, locked});
+    ASSERT_TRUE(failure);
+    std::vector<QString> parts;
+    for (const RuleTriggerReconcileFailure& each : failure->each()) {
+        parts.push_back(each.code() + u' ' + each.message());
+        EXPECT_FALSE(each.isWorthRetrying());
+    }
+    const std::vector<QString> expected{u"folder_unreadable The folder “"_s + folder + u"” cannot be read."_s,
+                                        u"folder_unreadable The folder “"_s + other.path() +
+                                            u"” cannot be read."_s};
+    EXPECT_EQ(parts.size(), 2u);
+    EXPECT_TRUE(std::is_permutation(parts.begin(), parts.end(), expected.begin(), expected.end()));
+    EXPECT_EQ(folders.watchedPaths().size(), 2);
+
+    // Readable again: compared with the last good listing, and served.
+    TaskProbe<bool> again(provider.eventStream()->nextUpdateRequest());
+    folders.setListingFails(folder, false);
+    writeFile(folder + u"/new"_s);
+    const auto events = settle(folder);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(valueOf(events[0], u"name"_s), u"new");
+    ASSERT_TRUE(again.done());
+    EXPECT_FALSE(failureOf({key}));
+}
+
+TEST_F(FolderProviderTest, AnotherFolderInItsPlaceIsTheBaselineAndItsNextItemIsReported) {
+    writeFile(folder + u"/was-here"_s);
+    ASSERT_FALSE(failedUpdate({keyOf(folder, u"added"_s), keyOf(folder, u"removed"_s)}));
+    // A drive mounted over the path: what it holds was there before.
+    ASSERT_TRUE(QFile::remove(folder + u"/was-here"_s));
+    writeFile(folder + u"/on-the-drive"_s);
+    folders.replace(folder);
+    clock.advance(200ms);
+    EXPECT_TRUE(takeEvents(*provider.eventStream()).empty());
+    writeFile(folder + u"/taken-later"_s);
+    const auto events = settle(folder);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(valueOf(events[0], u"change"_s), u"added");
+    EXPECT_EQ(valueOf(events[0], u"name"_s), u"taken-later");
 }
 
 TEST_F(FolderProviderTest, ShutdownEndsTheWatchesAndTheStream) {

@@ -18,6 +18,7 @@ public:
 
     void detach() { m_owner = nullptr; }
     void fire() const { m_activity(); }
+    void replaced() { ++m_replacements; }
 
 private:
     SimulatedFolderWatcher* m_owner;
@@ -55,6 +56,13 @@ void SimulatedFolderWatcher::notify(const QString& path) {
             watch->fire();
         }
     }
+}
+
+void SimulatedFolderWatcher::replace(const QString& path) {
+    for (Watch* watch : m_watches.values(path)) {
+        watch->replaced();
+    }
+    notify(path);
 }
 
 void SimulatedFolderWatcher::setListingFails(const QString& path, bool fails) {

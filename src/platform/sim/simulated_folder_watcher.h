@@ -20,6 +20,9 @@ public:
 
     /// Calls the activity handler of every watch of `path`.
     void notify(const QString& path);
+    /// Another folder took the place of the one at `path` (a drive mounted over it, a link on
+    /// it retargeted): each watch of `path` counts it and calls its handler.
+    void replace(const QString& path);
     void setListingFails(const QString& path, bool fails);
     void setRefusesWatches(bool refuses) { m_refusesWatches = refuses; }
 
