@@ -635,18 +635,21 @@ QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::runShellScript(QSt
             throw RuleActionProcessArgumentsTooLong::input(index + 1, bytes, longest);
         }
     }
-    // A script an argument can carry goes as one, exactly as "sh -c" takes it. A longer one is
-    // handed over in a sealed memory file on descriptor 3 that the shell sources: "." runs it in
-    // the same shell, so $0 is still "mivo" and $@ the inputs, with the same working folder and
-    // environment. Standard input stays /dev/null (a script read from it would be read by its
-    // own commands too). The shell reads the file through a descriptor of its own that its
-    // children do not inherit, so the script's first words close descriptor 3, on its first
-    // line so that line numbers stay the script's own. A temporary file would outlive a Mivo
-    // that was killed, and "sh <file>" would make the file's name $0.
+    // A script an argument can carry goes as one, exactly as "sh -c" has always taken it: its
+    // shell's complaints stay as they were (those about a sourced file also name the file,
+    // "mivo: 3: /dev/fd/3: ..."). A longer one is handed over in a sealed memory file on descriptor 3 that
+    // the shell sources:
+    // "." runs it in the same shell, so $0 is still "mivo" and $@ the inputs, with the same
+    // working folder and environment. Standard input stays /dev/null (a script read from it
+    // would be read by its own commands too). The shell reads the file through a descriptor of
+    // its own that its children do not inherit, so the script's first words close descriptor 3,
+    // on its first line so that line numbers stay the script's own. A temporary file would
+    // outlive a Mivo that was killed, and "sh <file>" would make the file's name $0.
     QString command = std::move(script);
     OwnedDescriptor file;
     if (const QByteArray text = command.toLocal8Bit(); text.size() > longest) {
-        std::variant<OwnedDescriptor, int> sealed = sealedMemoryFile(QByteArrayLiteral("exec 3<&-; ") + text);
+        std::variant<OwnedDescriptor, int> sealed =
+            sealedMemoryFile("exec " + QByteArray::number(kScriptDescriptor) + "<&-; " + text);
         if (const int* error = std::get_if<int>(&sealed)) {
             throw RuleActionProcessLaunchError(QStringLiteral("/bin/sh"),
                                                QString::fromLocal8Bit(std::strerror(*error)));
