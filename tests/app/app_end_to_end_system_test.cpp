@@ -298,6 +298,36 @@ TEST_F(AppEndToEnd, ArmsTheStoredRulesAndRunsOneFromAScriptCommand) {
     EXPECT_EQ(in.readAll(), bytes);
 }
 
+// A script past the 128 KiB one argument holds, started by a script command, runs in full with
+// "mivo" as $0 in the application's working folder.
+TEST_F(AppEndToEnd, AScriptOfAMebibyteRunsFromAScriptCommand) {
+    const QString ran = QDir(home.path()).filePath("ran");
+    QString script;
+    const QString comment = QStringLiteral("# ") + QString(77, u'x') + u'\n';
+    while (script.size() < (1 << 20) - 200) {
+        script += comment;
+    }
+    script += QStringLiteral("printf '%s|%s|%s' \"$0\" \"$#\" \"$PWD\" > '%1'\n").arg(ran);
+    ASSERT_GT(script.toUtf8().size(), 1000000);
+    const AutomationRule longRule = rule(TriggerKeys::scriptShell.data(), script);
+    storeRules({longRule});
+
+    const QProcessEnvironment env = applicationEnvironment(home.path(), "linux");
+    app.setProcessEnvironment(env);
+    app.start(MIVO_BINARY, {});
+    ASSERT_TRUE(waitForOutput(app, output, "Armed 1 rules")) << output.toStdString();
+    QProcess trigger;
+    trigger.setProcessEnvironment(env);
+    trigger.start(MIVO_BINARY, {"trigger", "--kind", "shell", longRule.id.toString(QUuid::WithoutBraces)});
+    ASSERT_TRUE(trigger.waitForFinished(kProcessLimitMs));
+    EXPECT_EQ(trigger.exitCode(), 0) << trigger.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitFor([&] { return loggedEvents(longRule.id).contains("execution_finished"); }))
+        << output.toStdString();
+    QFile written(ran);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "the script did not run";
+    EXPECT_EQ(QString::fromUtf8(written.readAll()), QStringLiteral("mivo|0|") + QDir::currentPath());
+}
+
 TEST_F(AppEndToEnd, GetSelectedTextReadsTheFrontmostEntryThroughTheAccessibilityBus) {
     QProcess accessibilityBus;
     accessibilityBus.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),

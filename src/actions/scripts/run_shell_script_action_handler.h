@@ -20,6 +20,9 @@ private:
 
 /// ActionKeys::runShellScript: runs the typed script or a ".sh" file with "/bin/sh -c", the
 /// resolved inputs as its positional parameters ("mivo" is $0), within the configured timeout.
+/// A script of any length the rules file or the script file holds runs; an input longer than
+/// one argument can be fails the step with a sentence that names it
+/// (`RuleActionProcessRunner::runShellScript`).
 ///
 /// Offers whether the script exited 0 and, then, its standard output (at most 1024
 /// characters, untrimmed). Failures are handled as `ScriptActionBody` says. Cancellation ends

@@ -110,6 +110,32 @@ RuleActionProcessLaunchError::RuleActionProcessLaunchError(const QString& execut
           QStringLiteral("action_process_launch_failed"), QStringLiteral("The process could not be started."),
           {{QStringLiteral("executablePath"), executablePath}, {QStringLiteral("reason"), reason}}) {}
 
+RuleActionProcessArgumentsTooLong RuleActionProcessArgumentsTooLong::input(qsizetype number, qint64 byteCount,
+                                                                           qint64 limit) {
+    return RuleActionProcessArgumentsTooLong(
+        QStringLiteral("action_process_arguments_too_long"),
+        QStringLiteral("Input %1 is %2 bytes long, more than the %3 bytes one input can hold.")
+            .arg(number)
+            .arg(byteCount)
+            .arg(limit),
+        {{QStringLiteral("input"), qint64(number)},
+         {QStringLiteral("byteCount"), byteCount},
+         {QStringLiteral("limit"), limit}});
+}
+
+RuleActionProcessArgumentsTooLong
+RuleActionProcessArgumentsTooLong::together(const QString& executablePath, qint64 byteCount, qint64 limit) {
+    return RuleActionProcessArgumentsTooLong(
+        QStringLiteral("action_process_arguments_too_long"),
+        QStringLiteral("The inputs and the environment come to %1 bytes, more than the %2 bytes a program "
+                       "can be started with.")
+            .arg(byteCount)
+            .arg(limit),
+        {{QStringLiteral("executablePath"), executablePath},
+         {QStringLiteral("byteCount"), byteCount},
+         {QStringLiteral("limit"), limit}});
+}
+
 RuleActionProcessEffectMissing::RuleActionProcessEffectMissing(const QString& executablePath)
     : RuleCodedError(QStringLiteral("action_process_effect_missing"),
                      QStringLiteral("The process ended without doing its work."),

@@ -61,6 +61,23 @@ public:
     RuleActionProcessLaunchError(const QString& executablePath, const QString& reason);
 };
 
+/// Arguments no program can be started with ("action_process_arguments_too_long"): one longer
+/// than the system lets a single argument be, or all of them with the environment more than it
+/// lets a program start with. Details give the sizes in bytes and the limit.
+class RuleActionProcessArgumentsTooLong final : public RuleCodedError {
+public:
+    /// Input `number` (1 for the first, the script's $1) of `byteCount` bytes, where one input
+    /// can be at most `limit`.
+    static RuleActionProcessArgumentsTooLong input(qsizetype number, qint64 byteCount, qint64 limit);
+    /// Every argument of `executablePath` and the environment, `byteCount` bytes together, where
+    /// the system starts a program with at most `limit`.
+    static RuleActionProcessArgumentsTooLong together(const QString& executablePath, qint64 byteCount,
+                                                      qint64 limit);
+
+private:
+    using RuleCodedError::RuleCodedError;
+};
+
 /// A file helper that exited 0 without doing its work ("action_process_effect_missing"), such
 /// as a move that left the source where it was.
 class RuleActionProcessEffectMissing final : public RuleCodedError {

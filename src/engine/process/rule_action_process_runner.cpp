@@ -20,6 +20,7 @@
 #include <qcoro/qcorofuture.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -101,21 +102,15 @@ struct SpawnedChild {
     std::unique_ptr<ProcessGroupGuard> guard;
 };
 
-/// The errno text of a failed start.
+/// Why a start failed: the errno (none when it was not the system's) and its text.
 struct SpawnFailure {
+    int error = 0;
     QString reason;
 };
 
-/// A child's standard input and outputs, made ready before it is started: both pipes (our ends
-/// non-blocking) and the file actions that put them in place in the child, with stdin from
-/// /dev/null and every other descriptor closed.
+/// A child's output pipes, made ready before it is started (our ends non-blocking).
 class ChildPlumbing final {
 public:
-    ChildPlumbing() { posix_spawn_file_actions_init(&m_actions); }
-    ~ChildPlumbing() { posix_spawn_file_actions_destroy(&m_actions); }
-    ChildPlumbing(const ChildPlumbing&) = delete;
-    ChildPlumbing& operator=(const ChildPlumbing&) = delete;
-
     /// The plumbing, or the errno of what failed.
     static std::variant<std::unique_ptr<ChildPlumbing>, int> make() {
         auto plumbing = std::make_unique<ChildPlumbing>();
@@ -124,32 +119,52 @@ public:
             return errno;
         }
         plumbing->outputRead = OwnedDescriptor(outputPipe[0]);
-        plumbing->m_outputWrite = OwnedDescriptor(outputPipe[1]);
+        plumbing->outputWrite = OwnedDescriptor(outputPipe[1]);
         int errorPipe[2] = {-1, -1};
         if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
             return errno;
         }
         plumbing->errorRead = OwnedDescriptor(errorPipe[0]);
-        plumbing->m_errorWrite = OwnedDescriptor(errorPipe[1]);
+        plumbing->errorWrite = OwnedDescriptor(errorPipe[1]);
         // Only our ends: the child's must block, as a child expects of its outputs.
         ::fcntl(plumbing->outputRead.get(), F_SETFL, O_NONBLOCK);
         ::fcntl(plumbing->errorRead.get(), F_SETFL, O_NONBLOCK);
-        posix_spawn_file_actions_t* actions = &plumbing->m_actions;
-        posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(actions, plumbing->m_outputWrite.get(), STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(actions, plumbing->m_errorWrite.get(), STDERR_FILENO);
-        posix_spawn_file_actions_addclosefrom_np(actions, STDERR_FILENO + 1);
         return plumbing;
     }
 
-    const posix_spawn_file_actions_t* actions() const { return &m_actions; }
-
     OwnedDescriptor outputRead;
     OwnedDescriptor errorRead;
+    OwnedDescriptor outputWrite;
+    OwnedDescriptor errorWrite;
+};
+
+/// The descriptor a shell script's text is handed to the shell on (see runShellScript).
+constexpr int kScriptDescriptor = 3;
+
+/// The file actions that put a child's descriptors in place: standard input from /dev/null, the
+/// outputs into the plumbing's pipes, `script` (when open, and above the standard three) as
+/// descriptor 3, and every other descriptor closed.
+class ChildFileActions final {
+public:
+    ChildFileActions(const ChildPlumbing& plumbing, int script) {
+        posix_spawn_file_actions_init(&m_actions);
+        posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&m_actions, plumbing.outputWrite.get(), STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&m_actions, plumbing.errorWrite.get(), STDERR_FILENO);
+        // Last, so that nothing put in place before overwrites its source.
+        if (script >= 0) {
+            posix_spawn_file_actions_adddup2(&m_actions, script, kScriptDescriptor);
+        }
+        posix_spawn_file_actions_addclosefrom_np(&m_actions,
+                                                 script >= 0 ? kScriptDescriptor + 1 : STDERR_FILENO + 1);
+    }
+    ~ChildFileActions() { posix_spawn_file_actions_destroy(&m_actions); }
+    ChildFileActions(const ChildFileActions&) = delete;
+    ChildFileActions& operator=(const ChildFileActions&) = delete;
+
+    const posix_spawn_file_actions_t* get() const { return &m_actions; }
 
 private:
-    OwnedDescriptor m_outputWrite;
-    OwnedDescriptor m_errorWrite;
     posix_spawn_file_actions_t m_actions;
 };
 
@@ -177,12 +192,14 @@ void prepareNextPlumbing() {
 
 /// Starts `program` the way posix_spawn does (glibc: clone with CLONE_VM | CLONE_VFORK), so the
 /// cost does not grow with this process's memory as a fork's does: in a group of its own,
-/// standard input from /dev/null, both outputs into pipes, every other descriptor closed, the
-/// default signal dispositions and an empty signal mask. A program without a slash is looked up
-/// on PATH. The exec's own failure comes back here, synchronously.
-std::variant<SpawnedChild, SpawnFailure> spawnChild(const QString& program, const QStringList& arguments) {
+/// standard input from /dev/null, both outputs into pipes, `script` (when open) as descriptor 3,
+/// every other descriptor closed, the default signal dispositions and an empty signal mask. A
+/// program without a slash is looked up on PATH. The exec's own failure comes back here,
+/// synchronously.
+std::variant<SpawnedChild, SpawnFailure> spawnChild(const QString& program, const QStringList& arguments,
+                                                    int script) {
     const auto failure = [](int error) {
-        return SpawnFailure{QString::fromLocal8Bit(std::strerror(error))};
+        return SpawnFailure{error, QString::fromLocal8Bit(std::strerror(error))};
     };
     std::variant<std::unique_ptr<ChildPlumbing>, int> taken = takePlumbing();
     if (const int* error = std::get_if<int>(&taken)) {
@@ -207,9 +224,9 @@ std::variant<SpawnedChild, SpawnFailure> spawnChild(const QString& program, cons
     }
     argv.push_back(nullptr);
 
+    const ChildFileActions actions(*plumbing, script);
     pid_t pid = -1;
-    const int spawned =
-        ::posix_spawnp(&pid, argv[0], plumbing->actions(), attributes.get(), argv.data(), environ);
+    const int spawned = ::posix_spawnp(&pid, argv[0], actions.get(), attributes.get(), argv.data(), environ);
     if (spawned != 0) {
         return failure(spawned);
     }
@@ -220,7 +237,7 @@ std::variant<SpawnedChild, SpawnFailure> spawnChild(const QString& program, cons
     if (const QString* unguarded = std::get_if<QString>(&guarded)) {
         // Not waited for here: its group is not held, so the adopted-child reaper takes it.
         ::kill(-pid, SIGKILL);
-        return SpawnFailure{*unguarded};
+        return SpawnFailure{0, *unguarded};
     }
     // The child was started on this CPU, and this thread, woken by its exec, would go on with
     // the run's bookkeeping ahead of it: the child's own start is what the user waits for.
@@ -460,17 +477,68 @@ RuleActionProcessResult resultOf(const QString& executablePath, qint64 pid, int 
     return result;
 }
 
-} // namespace
+/// A memory file holding `bytes`, sealed against any change, or the errno of what failed. Its
+/// descriptor is above the standard three (a child's file actions put those in place first).
+std::variant<OwnedDescriptor, int> sealedMemoryFile(const QByteArray& bytes) {
+    OwnedDescriptor file(::memfd_create("mivo-shell-script", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!file.isOpen()) {
+        return errno;
+    }
+    if (file.get() <= STDERR_FILENO) {
+        file = OwnedDescriptor(::fcntl(file.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+        if (!file.isOpen()) {
+            return errno;
+        }
+    }
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t wrote =
+            ::write(file.get(), bytes.constData() + written, std::size_t(bytes.size() - written));
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        written += wrote;
+    }
+    if (::fcntl(file.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        return errno;
+    }
+    return file;
+}
 
-QCoro::Task<RuleActionProcessResult>
-RuleActionProcessRunner::runProcess(QString executablePath, QStringList arguments, qint64 standardOutputLimit,
-                                    std::optional<Clock::Duration> timeout, CancellationToken token,
-                                    ProcessStarted started) {
+/// What starting `program` with `arguments` and this process's environment hands the system:
+/// each text with its terminating NUL.
+qint64 startingBytes(const QString& program, const QStringList& arguments) {
+    qint64 bytes = QFile::encodeName(program).size() + 1;
+    for (const QString& argument : arguments) {
+        bytes += argument.toLocal8Bit().size() + 1;
+    }
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        bytes += qint64(std::strlen(*variable)) + 1;
+    }
+    return bytes;
+}
+
+/// `RuleActionProcessRunner::runProcess`, with `script` (when open) handed to the child as
+/// descriptor 3.
+QCoro::Task<RuleActionProcessResult> runChild(Clock& clock, QString executablePath, QStringList arguments,
+                                              qint64 standardOutputLimit,
+                                              std::optional<Clock::Duration> timeout, CancellationToken token,
+                                              RuleActionProcessRunner::ProcessStarted started,
+                                              OwnedDescriptor script) {
     token.throwIfCancelled();
     // Nothing starts that could not be guarded: a missing guard fails the run with its own name.
     ProcessGroupGuard::program();
-    std::variant<SpawnedChild, SpawnFailure> spawned = spawnChild(executablePath, arguments);
+    std::variant<SpawnedChild, SpawnFailure> spawned = spawnChild(executablePath, arguments, script.get());
+    // The child has its own copy.
+    script.reset();
     if (const SpawnFailure* failure = std::get_if<SpawnFailure>(&spawned)) {
+        if (failure->error == E2BIG) {
+            throw RuleActionProcessArgumentsTooLong::together(
+                executablePath, startingBytes(executablePath, arguments), ::sysconf(_SC_ARG_MAX));
+        }
         throw RuleActionProcessLaunchError(executablePath, failure->reason);
     }
     SpawnedChild& child = std::get<SpawnedChild>(spawned);
@@ -499,7 +567,7 @@ RuleActionProcessRunner::runProcess(QString executablePath, QStringList argument
     });
     ClockTimer deadline;
     if (timeout) {
-        deadline = m_clock.startTimer(*timeout, [weak] {
+        deadline = clock.startTimer(*timeout, [weak] {
             if (auto r = weak.lock()) {
                 r->timedOut = true;
                 r->stopRequested = true;
@@ -520,7 +588,7 @@ RuleActionProcessRunner::runProcess(QString executablePath, QStringList argument
     registration.reset();
 
     if (run->state == ProcessRun::State::running) {
-        co_await endProcessGroup(run, m_clock);
+        co_await endProcessGroup(run, clock);
         if (run->timedOut) {
             throw RuleActionProcessTimeout();
         }
@@ -539,14 +607,61 @@ RuleActionProcessRunner::runProcess(QString executablePath, QStringList argument
     co_return result;
 }
 
+} // namespace
+
+QCoro::Task<RuleActionProcessResult>
+RuleActionProcessRunner::runProcess(QString executablePath, QStringList arguments, qint64 standardOutputLimit,
+                                    std::optional<Clock::Duration> timeout, CancellationToken token,
+                                    ProcessStarted started) {
+    auto running = runChild(m_clock, std::move(executablePath), std::move(arguments), standardOutputLimit,
+                            timeout, std::move(token), std::move(started), OwnedDescriptor());
+    co_return co_await std::move(running);
+}
+
+qint64 RuleActionProcessRunner::longestArgument() {
+    // MAX_ARG_STRLEN: 32 pages, the terminating NUL included.
+    return 32 * qint64(::sysconf(_SC_PAGESIZE)) - 1;
+}
+
 QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::runShellScript(QString script,
                                                                              QStringList arguments,
                                                                              Clock::Duration timeout,
                                                                              CancellationToken token) {
-    QStringList argv{QStringLiteral("-c"), script, QStringLiteral("mivo")};
+    token.throwIfCancelled();
+    const qint64 longest = longestArgument();
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const qint64 bytes = arguments.at(index).toLocal8Bit().size();
+        if (bytes > longest) {
+            throw RuleActionProcessArgumentsTooLong::input(index + 1, bytes, longest);
+        }
+    }
+    // A script an argument can carry goes as one, exactly as "sh -c" has always taken it: its
+    // shell's complaints stay as they were (those about a sourced file also name the file,
+    // "mivo: 3: /dev/fd/3: ..."). A longer one is handed over in a sealed memory file on descriptor 3 that
+    // the shell sources:
+    // "." runs it in the same shell, so $0 is still "mivo" and $@ the inputs, with the same
+    // working folder and environment. Standard input stays /dev/null (a script read from it
+    // would be read by its own commands too). The shell reads the file through a descriptor of
+    // its own that its children do not inherit, so the script's first words close descriptor 3,
+    // on its first line so that line numbers stay the script's own. A temporary file would
+    // outlive a Mivo that was killed, and "sh <file>" would make the file's name $0.
+    QString command = std::move(script);
+    OwnedDescriptor file;
+    if (const QByteArray text = command.toLocal8Bit(); text.size() > longest) {
+        std::variant<OwnedDescriptor, int> sealed =
+            sealedMemoryFile("exec " + QByteArray::number(kScriptDescriptor) + "<&-; " + text);
+        if (const int* error = std::get_if<int>(&sealed)) {
+            throw RuleActionProcessLaunchError(QStringLiteral("/bin/sh"),
+                                               QString::fromLocal8Bit(std::strerror(*error)));
+        }
+        file = std::move(std::get<OwnedDescriptor>(sealed));
+        command = QStringLiteral(". /dev/fd/%1").arg(kScriptDescriptor);
+    }
+    QStringList argv{QStringLiteral("-c"), command, QStringLiteral("mivo")};
     argv.append(arguments);
-    co_return co_await runProcess(QStringLiteral("/bin/sh"), argv, kShellScriptOutputLimit, timeout,
-                                  std::move(token));
+    auto running = runChild(m_clock, QStringLiteral("/bin/sh"), std::move(argv), kShellScriptOutputLimit,
+                            timeout, std::move(token), {}, std::move(file));
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<RuleActionProcessResult>

@@ -50,15 +50,25 @@ public:
     /// no error. Throws RuleActionProcessLaunchError when it cannot start, HelperMissingError when
     /// the guard that ends its group with Mivo is not installed, RuleActionProcessTimeout
     /// past `timeout` (none: unbounded), CancellationError when `token` fires (a token that has
-    /// already fired starts nothing). `started`, when given, is told the child's pid.
+    /// already fired starts nothing). `started`, when given, is told the child's pid. Arguments
+    /// and environment together more than the system starts a program with throw
+    /// RuleActionProcessArgumentsTooLong.
     QCoro::Task<RuleActionProcessResult> runProcess(QString executablePath, QStringList arguments,
                                                     qint64 standardOutputLimit,
                                                     std::optional<Clock::Duration> timeout = std::nullopt,
                                                     CancellationToken token = {},
                                                     ProcessStarted started = {});
 
+    /// The most bytes one argument can have (the system's cap on a single argument, less its
+    /// terminating NUL).
+    static qint64 longestArgument();
+
     /// "/bin/sh -c <script> mivo <arguments...>": the script sees "mivo" as $0 and the arguments
-    /// as $1 onwards, never as part of its text. Keeps 1024 bytes of standard output.
+    /// as $1 onwards, never as part of its text. A script longer than one argument can be is
+    /// handed to the shell on a descriptor instead, and runs the same. Keeps 1024 bytes of
+    /// standard output. Throws RuleActionProcessArgumentsTooLong, naming the input, for an
+    /// argument longer than `longestArgument()`, and when all of them together are more than
+    /// the system starts a program with.
     QCoro::Task<RuleActionProcessResult> runShellScript(QString script, QStringList arguments,
                                                         Clock::Duration timeout,
                                                         CancellationToken token = {});

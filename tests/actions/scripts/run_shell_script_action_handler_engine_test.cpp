@@ -8,6 +8,7 @@
 #include "support/task_helpers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -303,6 +304,57 @@ TEST_F(RunShellScriptTest, AnUnusableScriptSourceFailsWithoutAProcess) {
     EXPECT_EQ(*member(upper.logDetails, "scriptSource"),
               V::object({{QStringLiteral("mode"), V::string(QStringLiteral("script-file"))},
                          {QStringLiteral("byteCount"), V::integer(8)}}));
+}
+
+// Scripts and script files past the 128 KiB one argument holds run up to the sizes the rules
+// file and the file reader allow; an input past it fails the step with a sentence that names it.
+TEST_F(RunShellScriptTest, LongScriptsRunAndAnInputTooLongForAnArgumentFailsTheStep) {
+    const QByteArray probe = "printf '%s|%s|%s' \"$0\" \"$*\" \"$PWD\"\n";
+    const auto longScript = [&](qint64 bytes) {
+        QByteArray text(bytes - probe.size(), '#');
+        for (qint64 at = 80; at < text.size(); at += 80) {
+            text[at] = '\n';
+        }
+        text.back() = '\n';
+        return text + probe;
+    };
+    const QString expected = QStringLiteral("mivo|a b c|") + QDir::currentPath();
+    const struct {
+        const char* name;
+        RuleComponentValue script;
+        qint64 byteCount;
+        const char* mode;
+    } cases[] = {
+        {"a file of 1 MiB", test::fileScript(write(QStringLiteral("long.sh"), longScript(1048576))), 1048576,
+         "script-file"},
+        {"a file of 200 KiB", test::fileScript(write(QStringLiteral("mid.sh"), longScript(200 * 1024))),
+         200 * 1024, "script-file"},
+        {"a typed text of 1,048,576 characters", textScript(QString::fromUtf8(longScript(1048576))), 1048576,
+         "text-script"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RuleActionExecutionResult result =
+            run(configuration(c.script, {QStringLiteral("a b"), QStringLiteral("c")}));
+        EXPECT_EQ(result.outputs.at(kResult), RuleComponentValue::string(expected));
+        EXPECT_EQ(result.outputs.at(kSucceeded), RuleComponentValue::boolean(true));
+        EXPECT_EQ(*member(result.logDetails, "scriptSource"),
+                  V::object({{QStringLiteral("mode"), V::string(QString::fromLatin1(c.mode))},
+                             {QStringLiteral("byteCount"), V::integer(c.byteCount)}}));
+    }
+
+    const QString marker = dir.filePath(QStringLiteral("ran"));
+    const RuleActionExecutionResult refused = run(configuration(textScript(QStringLiteral("touch \"$2\"")),
+                                                                {QString(200 * 1024, u'x'), marker}, false));
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_EQ(refused.outputs.at(kSucceeded), RuleComponentValue::boolean(false));
+    ASSERT_EQ(refused.outcome.outcomeCase(), RuleActionOutcome::Case::failed);
+    EXPECT_EQ(refused.outcome.continuation(), Continuation::continueExecution);
+    ASSERT_TRUE(refused.outcome.error());
+    EXPECT_EQ(refused.outcome.error()->stableCode, QStringLiteral("action_process_arguments_too_long"));
+    EXPECT_EQ(refused.outcome.error()->message,
+              QStringLiteral("Input 1 is 204800 bytes long, more than the %1 bytes one input can hold.")
+                  .arg(RuleActionProcessRunner::longestArgument()));
 }
 
 TEST_F(RunShellScriptTest, TheTimeoutEndsTheWholeGroupAndFailsTheAction) {

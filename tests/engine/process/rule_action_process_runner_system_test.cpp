@@ -69,6 +69,106 @@ TEST_F(ProcessRunnerSystemTest, AShellScriptSeesMivoAsItsNameAndTheArgumentsAfte
     EXPECT_EQ(details.asObject()->at(QStringLiteral("stdoutReadError")), RuleLoggerLoggedValue::null());
 }
 
+// However long the script, it runs as "sh -c" runs it: "mivo" as $0, the inputs as $@, the
+// application's working folder and environment, standard input from /dev/null, no descriptor
+// beyond the standard three, and the line numbers of its own text.
+TEST_F(ProcessRunnerSystemTest, AScriptOfAnyLengthTheRulesFileHoldsRunsAsAShortOneDoes) {
+    ASSERT_TRUE(qputenv("MIVO_PROBE", "probe value"));
+    const QString probe =
+        QStringLiteral("printf '%s|%s|%s|%s|%s|' \"$0\" \"$#\" \"$*\" \"$PWD\" \"$MIVO_PROBE\"; "
+                       "readlink /proc/self/fd/0; ls /proc/self/fd | tr '\\n' ' '; nosuchcommand\n");
+    // Comment lines ahead of the probe ("#" and `filler` each, the last "#"s alone), to make
+    // `bytes` in all; with the number of the probe's line.
+    const auto padded = [&](qint64 bytes, const QString& filler) {
+        const QString line = u'#' + filler + u'\n';
+        const qint64 lineBytes = line.toUtf8().size();
+        qint64 left = bytes - probe.toUtf8().size();
+        QString text;
+        qint64 lines = 0;
+        for (; left >= lineBytes + 2; left -= lineBytes, ++lines) {
+            text += line;
+        }
+        if (left >= 1) {
+            text += QString(qsizetype(left - 1), u'#') + u'\n';
+            ++lines;
+        }
+        return std::pair{text + probe, lines + 1};
+    };
+    const qint64 longest = RuleActionProcessRunner::longestArgument();
+    const QString ascii = QStringLiteral("x").repeated(70);
+    // The rules file holds 1,048,576 UTF-16 units, up to three bytes each in UTF-8.
+    const QString wide = QStringLiteral("€").repeated(70);
+    const struct {
+        const char* name;
+        qint64 bytes;
+        QString filler;
+    } cases[] = {
+        {"short", 0, ascii},
+        {"as long as one argument can be", longest, ascii},
+        {"a byte longer", longest + 1, ascii},
+        {"1 MiB", 1 << 20, ascii},
+        {"near the longest typed script", 3'000'000, wide},
+    };
+    const QStringList inputs{QStringLiteral("a b"), QString(), QStringLiteral("$(touch pwned) *")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [script, probeLine] = padded(c.bytes, c.filler);
+        if (c.bytes > 0) {
+            ASSERT_EQ(script.toUtf8().size(), c.bytes);
+        }
+        ASSERT_LE(script.size(), 1 << 20);
+        const RuleActionProcessResult result = shell(script, inputs);
+        EXPECT_EQ(result.terminationStatus, 127);
+        EXPECT_EQ(result.standardOutput,
+                  QStringLiteral("mivo|3|a b  $(touch pwned) *|%1|probe value|/dev/null\n"
+                                 "0 1 2 3 ")
+                      .arg(QDir::currentPath()));
+        // The shell's complaint keeps the script's own line number.
+        EXPECT_TRUE(result.standardError.startsWith(QStringLiteral("mivo: %1: ").arg(probeLine)))
+            << result.standardError.toStdString();
+        EXPECT_TRUE(result.standardError.endsWith(QStringLiteral("nosuchcommand: not found")))
+            << result.standardError.toStdString();
+    }
+    qunsetenv("MIVO_PROBE");
+}
+
+// An input no argument can carry fails with a sentence that names it and the limit, before
+// anything starts; so do arguments that together are more than a program is started with.
+TEST_F(ProcessRunnerSystemTest, InputsNoArgumentCanCarryFailWithTheLimitNamed) {
+    const qint64 longest = RuleActionProcessRunner::longestArgument();
+    const QString marker = dir.filePath(QStringLiteral("ran"));
+    const QString script = QStringLiteral("touch '%1'; printf %s \"$2\" | wc -c").arg(marker);
+    EXPECT_EQ(shell(script, {QString(), QString(qsizetype(longest), u'x')}).standardOutput,
+              QStringLiteral("%1\n").arg(longest));
+    QFile::remove(marker);
+    for (const qint64 bytes : {longest + 1, qint64(200 * 1024)}) {
+        SCOPED_TRACE(bytes);
+        try {
+            shell(script, {QString(), QString(qsizetype(bytes), u'x')});
+            ADD_FAILURE() << "no error";
+        } catch (const RuleActionProcessArgumentsTooLong& error) {
+            EXPECT_EQ(error.code(), QStringLiteral("action_process_arguments_too_long"));
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("Input 2 is %1 bytes long, more than the %2 bytes one input can hold.")
+                          .arg(bytes)
+                          .arg(longest));
+            EXPECT_EQ(error.details().value(QStringLiteral("input")).toInteger(), 2);
+        }
+        EXPECT_FALSE(QFileInfo::exists(marker));
+    }
+    // More than the system's limit on all of them (a quarter of the stack's, at most 6 MiB).
+    const QStringList many(64, QString(qsizetype(longest), u'x'));
+    try {
+        test::runTask(runner.runProcess(QStringLiteral("/bin/true"), many, 0));
+        ADD_FAILURE() << "no error";
+    } catch (const RuleActionProcessArgumentsTooLong& error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("The inputs and the environment come to ")))
+            << error.message().toStdString();
+        EXPECT_EQ(error.details().value(QStringLiteral("executablePath")).toString(),
+                  QStringLiteral("/bin/true"));
+    }
+}
+
 TEST_F(ProcessRunnerSystemTest, EndingsAreReportedNotThrown) {
     const RuleActionProcessResult failed = shell(QStringLiteral("exit 3"));
     EXPECT_EQ(failed.terminationStatus, 3);
