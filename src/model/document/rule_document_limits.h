@@ -16,9 +16,9 @@ inline constexpr qsizetype kRuleTextLengthLimit = qsizetype(1) << 20;
 /// document. A document with more is not read. Mivo writes one value for every 20 bytes or more
 /// (about 30 on the whole), and a rules file without any white space holds one for every 17; each
 /// value read costs a node of the reader's (28 bytes) and what it is decoded into, so that with
-/// this bound the nodes held take at most about twice the document's size, where `[0,0,...]`
-/// would otherwise take 14 times.
-inline constexpr qsizetype kRuleBytesPerValue = 12;
+/// this bound the nodes held take at most twice the document's size, where `[0,0,...]` would
+/// otherwise take 14 times.
+inline constexpr qsizetype kRuleBytesPerValue = 14;
 inline constexpr qsizetype ruleDocumentValueLimit(qsizetype bytes) {
     return bytes / kRuleBytesPerValue + 4096;
 }

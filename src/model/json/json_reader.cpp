@@ -315,7 +315,8 @@ private:
         , m_end(end)
         , m_nodes(nodes)
         , m_longestText(longestText)
-        , m_valuesLeft(mostValues) {}
+        , m_valuesLeft(mostValues)
+        , m_bounded(mostValues != std::numeric_limits<qsizetype>::max()) {}
 
     // Inline: most often there is no white space, or a single space after a colon. A byte above
     // the space is never white space; below it, only the slow path tells.
@@ -603,7 +604,11 @@ private:
                     end = parser.m_at;
                     run.values = share - parser.m_valuesLeft;
                 } else {
-                    run.nodes.reserve(size_t((limit - starts[size_t(index)]) / 24 + 16));
+                    // With a bound, all that the run may make, so that its nodes are never copied.
+                    const qsizetype bytes = limit - starts[size_t(index)];
+                    const qsizetype usual = bytes / 24 + 16;
+                    const qsizetype allowed = std::max(usual, std::min(share, bytes / 2 + 16));
+                    run.nodes.reserve(size_t(m_bounded ? allowed : usual));
                     preferLargePages(run.nodes.data(), run.nodes.capacity() * sizeof(Node));
                     JsonParser parser(m_begin, starts[size_t(index)], m_end, run.nodes, m_longestText, share);
                     read = parser.parseElements(nesting, limit, run.elements, run.closed);
@@ -837,8 +842,9 @@ private:
     const char* const m_end;
     ParsedJson::Nodes& m_nodes;
     const qsizetype m_longestText;
-    // How many more values this parser may make.
+    // How many more values this parser may make, and whether that is a bound of the caller's.
     qsizetype m_valuesLeft;
+    const bool m_bounded;
     qsizetype m_tooLongText = -1;
     // The text itself and the sink, for the parser of the whole text only.
     const QByteArray* m_text = nullptr;
