@@ -590,13 +590,20 @@ private:
             const bool last = size_t(index) + 1 == starts.size();
             const char* const limit = last ? m_end : starts[size_t(index) + 1];
             const qsizetype share = shareOf(size_t(index));
+            // With a bound, room for all that the run may make (a value takes two bytes at least),
+            // so that its nodes are never copied while growing, which would hold them twice; only
+            // the pages used count.
+            const qsizetype bytes = limit - starts[size_t(index)];
+            const auto room = [&](qsizetype usual) {
+                return size_t(m_bounded ? std::max(usual, std::min(share, bytes / 2 + 16)) : usual);
+            };
             try {
                 bool read = false;
                 const char* end = nullptr;
                 if (sink) {
                     run.view.m_text = *m_text;
                     run.view.m_keys = std::make_shared<ParsedJson::KeyCache>();
-                    run.view.m_nodes.reserve(1024);
+                    run.view.m_nodes.reserve(room(1024));
                     JsonParser parser(m_begin, starts[size_t(index)], m_end, run.view.m_nodes, m_longestText,
                                       share);
                     read =
@@ -604,11 +611,7 @@ private:
                     end = parser.m_at;
                     run.values = share - parser.m_valuesLeft;
                 } else {
-                    // With a bound, all that the run may make, so that its nodes are never copied.
-                    const qsizetype bytes = limit - starts[size_t(index)];
-                    const qsizetype usual = bytes / 24 + 16;
-                    const qsizetype allowed = std::max(usual, std::min(share, bytes / 2 + 16));
-                    run.nodes.reserve(size_t(m_bounded ? allowed : usual));
+                    run.nodes.reserve(room(bytes / 24 + 16));
                     preferLargePages(run.nodes.data(), run.nodes.capacity() * sizeof(Node));
                     JsonParser parser(m_begin, starts[size_t(index)], m_end, run.nodes, m_longestText, share);
                     read = parser.parseElements(nesting, limit, run.elements, run.closed);
