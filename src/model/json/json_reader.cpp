@@ -566,6 +566,9 @@ private:
         // values left together, fail them all, and the single pass then counts exactly.
         const qsizetype valuesLeft = std::max<qsizetype>(m_valuesLeft, 0);
         const auto shareOf = [&](size_t index) {
+            if (!m_bounded) {
+                return valuesLeft;
+            }
             const char* const limit = index + 1 == starts.size() ? m_end : starts[index + 1];
             const double share = double(valuesLeft) * double(limit - starts[index]) / double(length);
             return std::min(valuesLeft, qsizetype(share * 1.0625) + 256);
