@@ -13,6 +13,9 @@
 // hundred bytes, the costliest in memory for their bytes of the rules of the usual shape.
 // BM_FileAtTheBound/1: rules each titled with the longest text read, up to the file bound: every
 // byte of the file is a character of a text.
+// BM_FileAtTheBound/2: three shell-script rules, the first with one more member of `[0,0,...]`,
+// up to the file bound: a value for every two bytes, past the values read of a file its size, so
+// refused (arms 0) at a peak of about three times the file.
 
 #include "../support/bench_xcb.h"
 #include "mivo_home.h"
@@ -26,6 +29,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QtEndian>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <functional>
@@ -182,7 +186,32 @@ BENCHMARK(BM_OneHugeTitle)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+/// `text` with the member `"extra" : [0,0,...]` at the start of its first rule, the zeros filling
+/// it to `bytes`, written to `path`; its size.
+qint64 writeWithZeros(const QString& path, const QByteArray& text, qint64 bytes) {
+    const qsizetype at = text.indexOf("\"rules\" : [") + 11;
+    const qsizetype rule = text.indexOf('{', at) + 1;
+    const QByteArray head = text.left(rule) + "\"extra\" : [";
+    const QByteArray tail = "0]," + text.mid(rule);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return 0;
+    }
+    file.write(head);
+    const QByteArray zeros = QByteArray("0,").repeated(qsizetype(1) << 20);
+    for (qint64 left = (bytes - head.size() - tail.size()) / 2; left > 0; left -= zeros.size() / 2) {
+        file.write(zeros.constData(), 2 * std::min<qint64>(left, zeros.size() / 2));
+    }
+    file.write(tail);
+    return file.size();
+}
+
 void BM_FileAtTheBound(benchmark::State& state) {
+    if (state.range(0) == 2) {
+        const QByteArray text = encodeRuleFile(shellScriptRules(3));
+        runOn(state, [&](const QString& path) { return writeWithZeros(path, text, kRuleFileByteLimit); });
+        return;
+    }
     const bool titles = state.range(0) == 1;
     RuleFile sample = shellScriptRules(titles ? 1 : 100);
     QByteArray title;
@@ -197,7 +226,13 @@ void BM_FileAtTheBound(benchmark::State& state) {
         return writeCopies(path, sample, 1 + (kRuleFileByteLimit - one) / frame, title);
     });
 }
-BENCHMARK(BM_FileAtTheBound)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileAtTheBound)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mivo

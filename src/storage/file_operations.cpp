@@ -705,6 +705,19 @@ bool isAtomicWriteTemporaryName(const QString& name) {
     return pattern.match(name).hasMatch();
 }
 
+bool isAtomicWriteTemporaryNameFor(const QString& name, const QString& destinationName) {
+    const QString prefix = QLatin1Char('.') + destinationName + QLatin1Char('.');
+    const QLatin1String suffix(".tmp");
+    constexpr qsizetype kDigits = 8;
+    if (destinationName.isEmpty() || name.size() != prefix.size() + kDigits + suffix.size() ||
+        !name.startsWith(prefix) || !name.endsWith(suffix)) {
+        return false;
+    }
+    const QStringView digits = QStringView(name).mid(prefix.size(), kDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); });
+}
+
 void writeFileAtomically(const QString& destination, const QByteArray& bytes,
                          std::optional<QDateTime> modifiedAt, FileAccess access) {
     renameIntoPlace(writeTemporaryFile(destination, bytes, modifiedAt, access), destination);

@@ -148,6 +148,9 @@ void writeFileAtomically(const QString& destination, const QByteArray& bytes,
 /// Whether `name` is one of the temporary files `writeFileAtomically` and `copyFile` make
 /// (".<name>.<8 hex digits>.tmp").
 bool isAtomicWriteTemporaryName(const QString& name);
+/// Whether `name` is one of those temporary files for a destination named `destinationName`
+/// (".<destinationName>.<8 hex digits>.tmp"), in the destination's folder.
+bool isAtomicWriteTemporaryNameFor(const QString& name, const QString& destinationName);
 /// Reads the regular file at `path`, which must still be the item `expected` names (device and
 /// inode): a link is not followed and a FIFO or device is not waited on (ELOOP, or ESTALE for an
 /// item of another kind or another inode; stage open). Reads at most `limit` bytes in chunks,

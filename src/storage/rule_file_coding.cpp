@@ -18,6 +18,8 @@ RuleFile decodeValidatedRules(const QByteArray& bytes, const QString& path) {
         return decodeValidatedRules(bytes);
     } catch (const JsonTextTooLongError& error) {
         throw RefusedFileError::textTooLong(path, error.limit());
+    } catch (const JsonTooManyValuesError& error) {
+        throw RefusedFileError::tooManyValues(path, error.limit());
     }
 }
 

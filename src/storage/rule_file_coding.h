@@ -24,11 +24,12 @@ QByteArray readRuleFileBytes(const QString& path);
 /// fails as unsupported even when the rest would not decode; then the whole document; then its
 /// structural checks. Throws RuleRepositoryError: unsupportedSchemaVersion, or invalidRuleFile
 /// for bytes that do not decode or a document that does not validate; JsonTextTooLongError for
-/// a text longer than kRuleTextLengthLimit, found before it is decoded.
+/// a text longer than kRuleTextLengthLimit, and JsonTooManyValuesError for more values than
+/// ruleDocumentValueLimit gives for its size, each found before it is decoded.
 RuleFile decodeValidatedRules(const QByteArray& bytes);
-/// The same for the bytes of the file at `path`: a text longer than kRuleTextLengthLimit refuses
-/// the file as one too large is refused (RefusedFileError, textTooLong), not as damage to
-/// recover from.
+/// The same for the bytes of the file at `path`: a text longer than kRuleTextLengthLimit, or
+/// more values than the file's size allows, refuses the file as one too large is refused
+/// (RefusedFileError, textTooLong or tooManyValues), not as damage to recover from.
 RuleFile decodeValidatedRules(const QByteArray& bytes, const QString& path);
 
 /// The bytes the storage writes for a document: pretty-printed, keys sorted, whole-second UTC

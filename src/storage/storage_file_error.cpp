@@ -133,6 +133,8 @@ QString reasonName(RefusedFileError::Reason reason) {
         return QStringLiteral("too_large");
     case RefusedFileError::Reason::textTooLong:
         return QStringLiteral("text_too_long");
+    case RefusedFileError::Reason::tooManyValues:
+        return QStringLiteral("too_many_values");
     }
     return QString();
 }
@@ -170,6 +172,15 @@ RefusedFileError RefusedFileError::textTooLong(const QString& path, qint64 limit
                                            "read of one text, so it is not read.")
                                 .arg(path, QLocale(QLocale::English).toString(limit)),
                             limit);
+}
+
+RefusedFileError RefusedFileError::tooManyValues(const QString& path, qint64 limit) {
+    return RefusedFileError(
+        Reason::tooManyValues, path,
+        QStringLiteral("\"%1\" holds more than %2 values, the most that is read of a file "
+                       "of its size, so it is not read.")
+            .arg(path, QLocale(QLocale::English).toString(limit)),
+        limit);
 }
 
 } // namespace mivo

@@ -48,18 +48,20 @@ private:
 };
 
 /// A file refused before it is read whole or decoded: it is no regular file (a folder, a named
-/// pipe, a device, a socket), it is larger than the reader takes, or one text in it is longer
-/// than the reader takes. Code "file_refused"; details {"reason": "not_regular_file",
-/// "too_large" or "text_too_long", "limit": bytes, or UTF-16 units for a text}. The message names the file
-/// and says why; the details never hold a path.
+/// pipe, a device, a socket), it is larger than the reader takes, one text in it is longer
+/// than the reader takes, or it holds more values than the reader takes of a file its size.
+/// Code "file_refused"; details {"reason": "not_regular_file", "too_large", "text_too_long" or
+/// "too_many_values", "limit": bytes, UTF-16 units for a text, or values}. The message names the
+/// file and says why; the details never hold a path.
 class RefusedFileError final : public RuleCodedError {
 public:
-    enum class Reason { notRegularFile, tooLarge, textTooLong };
+    enum class Reason { notRegularFile, tooLarge, textTooLong, tooManyValues };
 
     /// `mode` is the st_mode of the item found.
     static RefusedFileError notRegularFile(const QString& path, unsigned mode);
     static RefusedFileError tooLarge(const QString& path, qint64 limit);
     static RefusedFileError textTooLong(const QString& path, qint64 limit);
+    static RefusedFileError tooManyValues(const QString& path, qint64 limit);
 
     Reason reason() const noexcept { return m_reason; }
     const QString& path() const noexcept { return m_path; }

@@ -1,10 +1,13 @@
 #include "storage/storage_preparation.h"
 
 #include "storage/file_operations.h"
+#include "storage/linked_file.h"
 #include "storage/rule_backups.h"
 #include "storage/screenshot_cache.h"
 #include "storage/storage_file_error.h"
 #include "storage/storage_logging.h"
+
+#include <QFileInfo>
 
 namespace mivo {
 
@@ -104,33 +107,59 @@ void removeFolderIfEmpty(const QString& folder) {
     }
 }
 
-void removeStaleTemporaryFiles(const StorageLocations& locations, const QDateTime& startedAt) {
-    for (const QString& folder : locations.storageFolders()) {
-        QStringList names;
-        try {
-            names = listFolder(folder);
-        } catch (const StorageFileError&) {
+namespace {
+
+// The temporary files in `folder` whose names `ours` takes, last changed before `startedAt`.
+template <typename Ours>
+void removeStaleTemporaryFilesIn(const QString& folder, Ours&& ours, const QDateTime& startedAt) {
+    QStringList names;
+    try {
+        names = listFolder(folder);
+    } catch (const StorageFileError&) {
+        return;
+    }
+    for (const QString& name : std::as_const(names)) {
+        if (!ours(name)) {
             continue;
         }
-        for (const QString& name : std::as_const(names)) {
-            if (!isAtomicWriteTemporaryName(name)) {
-                continue;
-            }
-            const QString path = inFolder(folder, name);
-            // The status change time, since a temporary copy carries the modification time of
-            // the file it copies.
-            const std::optional<FileAttributes> attributes = entryAttributes(path);
-            if (!attributes || !attributes->isRegularFile || attributes->statusChangedAt >= startedAt) {
-                continue;
-            }
-            try {
-                removeEntry(path);
-                qCInfo(lcStorage) << "Removed a temporary file left by an interrupted write:" << name;
-            } catch (const StorageFileError& error) {
-                qCWarning(lcStorage) << "A leftover temporary file could not be removed:" << error.message();
-            }
+        const QString path = inFolder(folder, name);
+        // The status change time, since a temporary copy carries the modification time of
+        // the file it copies.
+        const std::optional<FileAttributes> attributes = entryAttributes(path);
+        if (!attributes || !attributes->isRegularFile || attributes->statusChangedAt >= startedAt) {
+            continue;
+        }
+        try {
+            removeEntry(path);
+            qCInfo(lcStorage) << "Removed a temporary file left by an interrupted write:" << name;
+        } catch (const StorageFileError& error) {
+            qCWarning(lcStorage) << "A leftover temporary file could not be removed:" << error.message();
         }
     }
+}
+
+} // namespace
+
+void removeStaleTemporaryFiles(const StorageLocations& locations, const QDateTime& startedAt) {
+    for (const QString& folder : locations.storageFolders()) {
+        removeStaleTemporaryFilesIn(folder, isAtomicWriteTemporaryName, startedAt);
+    }
+    // A rules file kept as a link is written beside the file it leads to, which may be in a
+    // folder of the user's own (dotfiles): there only the names of that file's temporaries.
+    QString target;
+    try {
+        target = linkedFileTarget(locations.rulesFile());
+    } catch (const StorageFileError&) {
+        return;
+    }
+    if (target == locations.rulesFile()) {
+        return;
+    }
+    const QFileInfo file(target);
+    const QString fileName = file.fileName();
+    removeStaleTemporaryFilesIn(
+        file.absolutePath(),
+        [&](const QString& name) { return isAtomicWriteTemporaryNameFor(name, fileName); }, startedAt);
 }
 
 std::vector<HandledStorageError> prepareStorage(const StorageLocations& locations, const QDateTime& now) {

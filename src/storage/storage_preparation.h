@@ -35,8 +35,10 @@ void removeFolderIfEmpty(const QString& folder);
 
 /// Removes the temporary files of atomic writes (".rules.json.1A2B3C4D.tmp") from the storage
 /// folders when they were last changed before `startedAt`: a write that was killed left them,
-/// and no write of this process can still use them. Other files are never touched; a file that
-/// cannot be removed is left.
+/// and no write of this process can still use them. For a rules file kept as a link, also those
+/// of the file it leads to in that file's folder (".dotfile.json.1A2B3C4D.tmp" beside
+/// "dotfile.json"), where the writes through the link make them. Other files are never touched;
+/// a file that cannot be removed is left.
 void removeStaleTemporaryFiles(const StorageLocations& locations, const QDateTime& startedAt);
 
 /// Prepares everything before the rules file or a backup is touched: the folders, the temporary

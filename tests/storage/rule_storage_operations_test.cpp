@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <fcntl.h>
 #include <functional>
@@ -328,6 +329,13 @@ TEST_F(RuleStorageTest, WhatIsNoRegularFileOrTooLargeIsRefusedUnreadAndLeftAsItI
         document.rules[0].title = QStringLiteral("TITLE");
         return encodeRuleFile(document).replace("\"TITLE\"", '"' + QByteArray(bytes, 'x') + '"');
     };
+    // The sample document with one more member of `count` zeros, as a hand-made file may hold it.
+    const auto withZerosOf = [](int count) {
+        QByteArray text = encodeRuleFile(sampleDocument(2));
+        return text.insert(text.indexOf('{') + 1,
+                           "\n  \"extra\" : [" + QByteArray("0,").repeated(count - 1) + "0],");
+    };
+    const QByteArray manyZeros = withZerosOf(20000);
     const QString device = '"' + rules + "\" is a device, not a regular file, so it is not read.";
     const QString large =
         '"' + rules + "\" is larger than 1 GiB, the most that is read of it, so it is not read.";
@@ -355,6 +363,11 @@ TEST_F(RuleStorageTest, WhatIsNoRegularFileOrTooLargeIsRefusedUnreadAndLeftAsItI
              "\" holds a text longer than 1,048,576 characters, the most that is read of one text, so it is "
              "not read."},
         {"a title at the bound", [&] { writeFile(rules, withTitleOf(kRuleTextLengthLimit)); }, "no error"},
+        {"many small values", [&] { writeFile(rules, manyZeros); },
+         "file_refused \"" + rules + "\" holds more than " +
+             QLocale(QLocale::English).toString(qint64(ruleDocumentValueLimit(manyZeros.size()))) +
+             " values, the most that is read of a file of its size, so it is not read."},
+        {"a few thousand small values", [&] { writeFile(rules, withZerosOf(3000)); }, "no error"},
     };
     // A sound backup that a recovery or a save's rotation would otherwise take or replace.
     writeFile(latest("rules.backup.1.json"), encodeRuleFile(sampleDocument(7)));

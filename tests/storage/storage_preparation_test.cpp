@@ -3,7 +3,9 @@
 #include "storage_test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace mivo {
 namespace {
@@ -70,6 +72,48 @@ TEST_F(StoragePreparationTest, RemovesOnlyOurTemporaryFilesFromBeforeTheStart) {
     for (const QString& path : others) {
         EXPECT_TRUE(exists(path)) << path.toStdString();
     }
+}
+
+TEST_F(StoragePreparationTest, RemovesTheTemporaryFilesOfALinkedRulesFileBesideTheFileItLeadsTo) {
+    prepare();
+    // A rules file kept in a dotfiles folder, reached through two links; what killed saves
+    // through them left beside it.
+    const QString dotfiles = storage.root() + "/dotfiles";
+    writeFile(dotfiles + "/mivo-rules.json", "{}");
+    ASSERT_EQ(::symlink("mivo-rules.json", QFile::encodeName(dotfiles + "/current.json")), 0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(dotfiles + "/current.json"), QFile::encodeName(storage.rulesFile())), 0);
+    const QStringList ours{dotfiles + "/.mivo-rules.json.1A2B3C4D.tmp",
+                           dotfiles + "/.mivo-rules.json.00FF00FF.tmp"};
+    // The user's own files, also those named like a temporary of another file or of the link.
+    const QStringList others{
+        dotfiles + "/.bashrc.1A2B3C4D.tmp",           dotfiles + "/.current.json.1A2B3C4D.tmp",
+        dotfiles + "/.rules.json.1A2B3C4D.tmp",       dotfiles + "/.mivo-rules.json.1a2b3c4d.tmp",
+        dotfiles + "/.mivo-rules.json.1A2B3C4D5.tmp", dotfiles + "/.mivo-rules.json.tmp",
+        dotfiles + "/mivo-rules.json.1A2B3C4D.tmp",   dotfiles + "/notes.txt"};
+    for (const QString& path : ours + others) {
+        writeFile(path, "x");
+    }
+    ASSERT_EQ(readFile(storage.rulesFile()), "{}");
+
+    prepare();
+    for (const QString& path : ours) {
+        EXPECT_TRUE(exists(path)) << "a write of this process may still use " << path.toStdString();
+    }
+    removeStaleTemporaryFiles(storage.locations(), QDateTime::currentDateTimeUtc().addSecs(60));
+    for (const QString& path : ours) {
+        EXPECT_FALSE(exists(path)) << path.toStdString();
+    }
+    for (const QString& path : others) {
+        EXPECT_TRUE(exists(path)) << path.toStdString();
+    }
+    EXPECT_EQ(readFile(storage.rulesFile()), "{}");
+
+    // A link that leads nowhere leaves every folder but the storage's as it is.
+    writeFile(dotfiles + "/.mivo-rules.json.1A2B3C4D.tmp", "x");
+    ASSERT_TRUE(QFile::remove(dotfiles + "/mivo-rules.json"));
+    removeStaleTemporaryFiles(storage.locations(), QDateTime::currentDateTimeUtc().addSecs(60));
+    EXPECT_TRUE(exists(dotfiles + "/.mivo-rules.json.1A2B3C4D.tmp"));
 }
 
 TEST_F(StoragePreparationTest, MovesAnEarlierRulesFileOnlyWhenTheCurrentOneIsMissing) {

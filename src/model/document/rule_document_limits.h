@@ -11,6 +11,18 @@ namespace mivo {
 /// it holds and that a text is laid out quickly where it is shown.
 inline constexpr qsizetype kRuleTextLengthLimit = qsizetype(1) << 20;
 
+/// The most values (strings, numbers, literals, arrays, objects) a rules document of `bytes`
+/// bytes may hold: one for every kRuleBytesPerValue bytes on the whole, and a few thousand in any
+/// document. A document with more is not read. Mivo writes one value for every 20 bytes or more
+/// (about 30 on the whole), and a rules file without any white space holds one for every 17; each
+/// value read costs a node of the reader's (28 bytes) and what it is decoded into, so that with
+/// this bound the nodes held take at most twice the document's size, where `[0,0,...]` would
+/// otherwise take 14 times.
+inline constexpr qsizetype kRuleBytesPerValue = 14;
+inline constexpr qsizetype ruleDocumentValueLimit(qsizetype bytes) {
+    return bytes / kRuleBytesPerValue + 4096;
+}
+
 /// How deep a rule's tree may grow: the root is level 1. A new action goes below the last
 /// one of its chain, so long flows are deep trees; the bound sits far above real use and keeps
 /// every walk over a tree, and every reader, from recursing without end.

@@ -141,6 +141,7 @@ public:
     QLatin1String key() const override { return QLatin1String("rules"); }
 
     void start(int runs) override { m_runs = std::vector<Run>(size_t(runs)); }
+    void drop() override { std::vector<Run>().swap(m_runs); }
 
     void take(int run, const JsonRef& element) override {
         Run& into = m_runs[size_t(run)];
@@ -237,13 +238,15 @@ RuleFile fileFrom(const Json& root, const RuleInstanceCompletion& complete, Hand
 }
 
 // Reads the text once into nodes and hands `read` its top-level object; a text longer than
-// kRuleTextLengthLimit is refused (JsonTextTooLongError) before it is decoded. A text the
+// kRuleTextLengthLimit is refused (JsonTextTooLongError) before it is decoded, and so is one of
+// more values than ruleDocumentValueLimit gives for its size (JsonTooManyValuesError). A text the
 // reader refuses as malformed goes to QJsonDocument, so that the parse error and its offset are
 // reported in its words; were the two ever to disagree on a text, it is still read as
 // QJsonDocument reads it.
 template <typename Read>
 auto withRootObject(const QByteArray& bytes, Read&& read, JsonElementSink* sink = nullptr) {
-    if (const std::optional<ParsedJson> json = ParsedJson::parse(bytes, sink, kRuleTextLengthLimit)) {
+    if (const std::optional<ParsedJson> json =
+            ParsedJson::parse(bytes, sink, kRuleTextLengthLimit, ruleDocumentValueLimit(bytes.size()))) {
         const JsonRef root = json->root();
         if (!root.isObject()) {
             throw notAnObject();
@@ -567,6 +570,8 @@ AutomationRule RuleFile::ruleFromJson(const QByteArray& bytes) {
         return withRootObject(
             bytes, [](const auto& root) { return decoded([&] { return AutomationRule::fromJson(root); }); });
     } catch (const JsonTextTooLongError& error) {
+        throw RuleRepositoryError::invalidRuleFile(error.message());
+    } catch (const JsonTooManyValuesError& error) {
         throw RuleRepositoryError::invalidRuleFile(error.message());
     }
 }

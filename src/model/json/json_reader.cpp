@@ -257,6 +257,11 @@ qsizetype unitCount(const char* at, qsizetype size) {
     return units;
 }
 
+// Thrown by the parser that makes a value past its count; the parse ends there.
+struct TooManyValues {
+    qsizetype offset;
+};
+
 bool startsWithByteOrderMark(const char* at, qsizetype size) {
     return size >= 3 && static_cast<unsigned char>(at[0]) == 0xEF &&
            static_cast<unsigned char>(at[1]) == 0xBB && static_cast<unsigned char>(at[2]) == 0xBF;
@@ -267,10 +272,10 @@ bool startsWithByteOrderMark(const char* at, qsizetype size) {
 /// Reads the text into nodes; stops at the first thing QJsonDocument refuses.
 class JsonParser final {
 public:
-    JsonParser(const QByteArray& text, ParsedJson::Nodes& nodes, std::vector<ParsedJson::Number>& numbers,
-               JsonElementSink* sink, qsizetype longestText)
-        : JsonParser(text.constData(), text.constData(), text.constData() + text.size(), nodes, numbers,
-                     longestText) {
+    JsonParser(const QByteArray& text, ParsedJson::Nodes& nodes, JsonElementSink* sink, qsizetype longestText,
+               qsizetype mostValues)
+        : JsonParser(text.constData(), text.constData(), text.constData() + text.size(), nodes, longestText,
+                     mostValues) {
         m_text = &text;
         m_sink = sink;
     }
@@ -304,13 +309,14 @@ private:
 
     // A reader of the text from `at` on, whose nodes point into the text from `begin`.
     JsonParser(const char* begin, const char* at, const char* end, ParsedJson::Nodes& nodes,
-               std::vector<Number>& numbers, qsizetype longestText)
+               qsizetype longestText, qsizetype mostValues)
         : m_begin(begin)
         , m_at(at)
         , m_end(end)
         , m_nodes(nodes)
-        , m_numbers(numbers)
-        , m_longestText(longestText) {}
+        , m_longestText(longestText)
+        , m_valuesLeft(mostValues)
+        , m_bounded(mostValues != std::numeric_limits<qsizetype>::max()) {}
 
     // Inline: most often there is no white space, or a single space after a colon. A byte above
     // the space is never white space; below it, only the slow path tells.
@@ -333,9 +339,14 @@ private:
         return index;
     }
 
+    // The number's 64 bits in the node itself, where a string keeps its length and offset.
     void addNumber(Kind kind, ParsedJson::Number number) {
-        m_nodes[add(kind)].offset = quint32(m_numbers.size());
-        m_numbers.push_back(number);
+        Node& node = m_nodes[add(kind)];
+        quint64 bits = 0;
+        static_assert(sizeof bits == sizeof number);
+        std::memcpy(&bits, &number, sizeof bits);
+        node.offset = quint32(bits);
+        node.size = quint32(bits >> 32);
     }
 
     bool literal(const char* rest, Kind kind) {
@@ -349,6 +360,11 @@ private:
     }
 
     bool parseValue(int nesting) {
+        // Counted as made, also where the nodes of a handed-over element are dropped again: what
+        // the values are decoded into grows with their number.
+        if (--m_valuesLeft < 0) {
+            throw TooManyValues{m_at - m_begin};
+        }
         switch (*m_at) {
         case '{':
             return parseObject(nesting + 1);
@@ -503,7 +519,6 @@ private:
                       quint32& elements, bool& closed) {
         for (;;) {
             m_nodes.clear();
-            m_numbers.clear();
             if (m_at == m_end || !parseValue(nesting)) {
                 return false;
             }
@@ -546,9 +561,21 @@ private:
         if (starts.size() < 2) {
             return false;
         }
+        // Each run may make a little more than its share of the values left, by its length, so
+        // that what the runs hold at once stays near the bound; a run past that, or runs past the
+        // values left together, fail them all, and the single pass then counts exactly.
+        const qsizetype valuesLeft = std::max<qsizetype>(m_valuesLeft, 0);
+        const auto shareOf = [&](size_t index) {
+            if (!m_bounded) {
+                return valuesLeft;
+            }
+            const char* const limit = index + 1 == starts.size() ? m_end : starts[index + 1];
+            const double share = double(valuesLeft) * double(limit - starts[index]) / double(length);
+            return std::min(valuesLeft, qsizetype(share * 1.0625) + 256);
+        };
         struct Run {
             ParsedJson::Nodes nodes;
-            std::vector<Number> numbers;
+            qsizetype values = 0;
             // What a sink reads the element through: the text, and the nodes of one element.
             ParsedJson view;
             const char* end = nullptr;
@@ -565,36 +592,54 @@ private:
             Run& run = runs[size_t(index)];
             const bool last = size_t(index) + 1 == starts.size();
             const char* const limit = last ? m_end : starts[size_t(index) + 1];
+            const qsizetype share = shareOf(size_t(index));
+            // With a bound, room for all that the run may make (a value takes two bytes at least),
+            // so that its nodes are never copied while growing, which would hold them twice; only
+            // the pages used count.
+            const qsizetype bytes = limit - starts[size_t(index)];
+            const auto room = [&](qsizetype usual) {
+                return size_t(m_bounded ? std::max(usual, std::min(share, bytes / 2 + 16)) : usual);
+            };
             try {
                 bool read = false;
                 const char* end = nullptr;
                 if (sink) {
                     run.view.m_text = *m_text;
                     run.view.m_keys = std::make_shared<ParsedJson::KeyCache>();
-                    run.view.m_nodes.reserve(1024);
-                    JsonParser parser(m_begin, starts[size_t(index)], m_end, run.view.m_nodes,
-                                      run.view.m_numbers, m_longestText);
+                    run.view.m_nodes.reserve(room(1024));
+                    JsonParser parser(m_begin, starts[size_t(index)], m_end, run.view.m_nodes, m_longestText,
+                                      share);
                     read =
                         parser.handElements(nesting, limit, index, run.view, *sink, run.elements, run.closed);
                     end = parser.m_at;
+                    run.values = share - parser.m_valuesLeft;
                 } else {
-                    run.nodes.reserve(size_t((limit - starts[size_t(index)]) / 24 + 16));
+                    run.nodes.reserve(room(bytes / 24 + 16));
                     preferLargePages(run.nodes.data(), run.nodes.capacity() * sizeof(Node));
-                    JsonParser parser(m_begin, starts[size_t(index)], m_end, run.nodes, run.numbers,
-                                      m_longestText);
+                    JsonParser parser(m_begin, starts[size_t(index)], m_end, run.nodes, m_longestText, share);
                     read = parser.parseElements(nesting, limit, run.elements, run.closed);
                     end = parser.m_at;
+                    run.values = share - parser.m_valuesLeft;
                 }
                 run.read = read && run.closed == last && (last || end == limit);
                 run.end = end;
             } catch (...) {
-                // Out of memory: the single pass then decides.
+                // Past its share of the values, or out of memory: the single pass then decides.
                 run.read = false;
             }
         });
-        if (!std::all_of(runs.begin(), runs.end(), [](const Run& run) { return run.read; })) {
+        qsizetype values = 0;
+        for (const Run& run : runs) {
+            values += run.values;
+        }
+        if (values > valuesLeft ||
+            !std::all_of(runs.begin(), runs.end(), [](const Run& run) { return run.read; })) {
+            if (sink) {
+                sink->drop();
+            }
             return false;
         }
+        m_valuesLeft -= values;
         if (sink) {
             for (const Run& run : runs) {
                 elements += run.elements;
@@ -603,31 +648,21 @@ private:
             return true;
         }
         std::vector<size_t> nodeBases(runs.size());
-        std::vector<size_t> numberBases(runs.size());
         size_t nodeCount = m_nodes.size();
-        size_t numberCount = m_numbers.size();
         for (size_t run = 0; run < runs.size(); ++run) {
             nodeBases[run] = nodeCount;
-            numberBases[run] = numberCount;
             nodeCount += runs[run].nodes.size();
-            numberCount += runs[run].numbers.size();
             elements += runs[run].elements;
         }
         m_nodes.resize(nodeCount);
-        m_numbers.resize(numberCount);
         forEachRunInParallel(int(runs.size()), [&](int index) {
             Run& run = runs[size_t(index)];
             const auto nodeBase = quint32(nodeBases[size_t(index)]);
-            const auto numberBase = quint32(numberBases[size_t(index)]);
             Node* out = m_nodes.data() + nodeBase;
             for (Node node : run.nodes) {
                 node.next += nodeBase;
-                if (node.kind == Kind::integer || node.kind == Kind::number) {
-                    node.offset += numberBase;
-                }
                 *out++ = node;
             }
-            std::copy(run.numbers.begin(), run.numbers.end(), m_numbers.begin() + qsizetype(numberBase));
             ParsedJson::Nodes().swap(run.nodes);
         });
         m_at = runs.back().end;
@@ -812,8 +847,10 @@ private:
     const char* m_at;
     const char* const m_end;
     ParsedJson::Nodes& m_nodes;
-    std::vector<ParsedJson::Number>& m_numbers;
     const qsizetype m_longestText;
+    // How many more values this parser may make, and whether that is a bound of the caller's.
+    qsizetype m_valuesLeft;
+    const bool m_bounded;
     qsizetype m_tooLongText = -1;
     // The text itself and the sink, for the parser of the whole text only.
     const QByteArray* m_text = nullptr;
@@ -823,6 +860,16 @@ private:
     bool m_handOver = false;
     quint32 m_handedArray = 0;
 };
+
+JsonTooManyValuesError::JsonTooManyValuesError(qsizetype limit, qsizetype offset)
+    : RuleCodedError(QStringLiteral("json_too_many_values"),
+                     QStringLiteral("The text holds more than %1 values, the most that is read of it; the "
+                                    "value at byte %2 is past them.")
+                         .arg(QLocale(QLocale::English).toString(qint64(limit)))
+                         .arg(offset),
+                     QJsonObject{{QStringLiteral("limit"), limit}, {QStringLiteral("offset"), offset}})
+    , m_limit(limit)
+    , m_offset(offset) {}
 
 JsonTextTooLongError::JsonTextTooLongError(qsizetype limit, qsizetype offset)
     : RuleCodedError(QStringLiteral("json_text_too_long"),
@@ -837,22 +884,31 @@ JsonTextTooLongError::JsonTextTooLongError(qsizetype limit, qsizetype offset)
 std::optional<ParsedJson> ParsedJson::parse(const QByteArray& text) { return parse(text, nullptr); }
 
 std::optional<ParsedJson> ParsedJson::parse(const QByteArray& text, JsonElementSink* sink) {
-    return parse(text, sink, std::numeric_limits<qsizetype>::max());
+    return parse(text, sink, std::numeric_limits<qsizetype>::max(), std::numeric_limits<qsizetype>::max());
 }
 
 std::optional<ParsedJson> ParsedJson::parse(const QByteArray& text, JsonElementSink* sink,
-                                            qsizetype longestText) {
+                                            qsizetype longestText, qsizetype mostValues) {
     if (quint64(text.size()) >= std::numeric_limits<quint32>::max()) {
         return std::nullopt;
     }
     ParsedJson json;
     json.m_text = text;
     // Rules files hold about one node per 30 bytes; a little more is reserved, so that the nodes
-    // are rarely copied while growing.
-    json.m_nodes.reserve(size_t(text.size() / 24 + 16));
+    // are rarely copied while growing. With a bound, all that it allows (a value takes two bytes
+    // at least): they are never copied, which would hold them twice, and only the pages used count.
+    const qsizetype usual = text.size() / 24 + 16;
+    const qsizetype allowed = std::max(usual, std::min(mostValues, text.size() / 2 + 16));
+    json.m_nodes.reserve(size_t(mostValues == std::numeric_limits<qsizetype>::max() ? usual : allowed));
     preferLargePages(json.m_nodes.data(), json.m_nodes.capacity() * sizeof(Node));
-    JsonParser parser(json.m_text, json.m_nodes, json.m_numbers, sink, longestText);
-    if (!parser.parseDocument()) {
+    JsonParser parser(json.m_text, json.m_nodes, sink, longestText, mostValues);
+    bool parsed = false;
+    try {
+        parsed = parser.parseDocument();
+    } catch (const TooManyValues& tooMany) {
+        throw JsonTooManyValuesError(mostValues, tooMany.offset);
+    }
+    if (!parsed) {
         if (parser.tooLongText() >= 0) {
             throw JsonTextTooLongError(longestText, parser.tooLongText());
         }
@@ -1020,9 +1076,9 @@ double JsonRef::toDouble() const {
     }
     switch (node().kind) {
     case ParsedJson::Kind::integer:
-        return double(m_json->m_numbers[node().offset].integer);
+        return double(node().number().integer);
     case ParsedJson::Kind::number:
-        return m_json->m_numbers[node().offset].number;
+        return node().number().number;
     default:
         return 0;
     }
@@ -1030,7 +1086,7 @@ double JsonRef::toDouble() const {
 
 std::optional<qint64> JsonRef::toInteger() const {
     if (m_json && node().kind == ParsedJson::Kind::integer) {
-        return m_json->m_numbers[node().offset].integer;
+        return node().number().integer;
     }
     return std::nullopt;
 }

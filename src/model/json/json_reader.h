@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -23,6 +25,21 @@ class JsonRef;
 class JsonTextTooLongError final : public RuleCodedError {
 public:
     JsonTextTooLongError(qsizetype limit, qsizetype offset);
+
+    qsizetype limit() const noexcept { return m_limit; }
+    qsizetype offset() const noexcept { return m_offset; }
+
+private:
+    qsizetype m_limit;
+    qsizetype m_offset;
+};
+
+/// A text refused because it holds more values (strings, numbers, literals, arrays, objects,
+/// counted where they begin) than the reader was allowed to make. Code "json_too_many_values";
+/// details {"limit": values, "offset": the byte where the first value past them starts}.
+class JsonTooManyValuesError final : public RuleCodedError {
+public:
+    JsonTooManyValuesError(qsizetype limit, qsizetype offset);
 
     qsizetype limit() const noexcept { return m_limit; }
     qsizetype offset() const noexcept { return m_offset; }
@@ -49,6 +66,10 @@ public:
     /// cut where elements begin: they count only when the parse succeeds and the array reads
     /// as handed over (JsonRef::elementsHandedOver).
     virtual void take(int run, const JsonRef& element) = 0;
+    /// After start(): the runs were given up (a guess failed, or a run made more than its share
+    /// of the values), and the array is read again in one pass and kept. What was taken will not
+    /// count; drop it now, so that it is not held beside the array's nodes.
+    virtual void drop() {}
 };
 
 /// A JSON text read in one pass into a flat list of nodes that point back into the text; strings
@@ -73,8 +94,13 @@ public:
     /// counts as what it stands for): throws JsonTextTooLongError for the first one, before any
     /// element that holds it reaches the sink and before it is decoded, so that what one text
     /// can cost is bounded by the caller.
+    /// Also refusing a text of more than `mostValues` values (each string, number, literal,
+    /// array and object, those of elements handed to the sink included): throws
+    /// JsonTooManyValuesError at the first one past them, so that the nodes held, and what a
+    /// caller decodes from them, are bounded by the caller, whatever the text.
     static std::optional<ParsedJson> parse(const QByteArray& text, JsonElementSink* sink,
-                                           qsizetype longestText);
+                                           qsizetype longestText,
+                                           qsizetype mostValues = std::numeric_limits<qsizetype>::max());
 
     JsonRef root() const;
 
@@ -94,6 +120,11 @@ private:
         StringForm form;
     };
 
+    union Number {
+        qint64 integer;
+        double number;
+    };
+
     // One value; a member of an object carries its key. Nodes are small because a rules file
     // holds about one for every 30 bytes.
     struct Node {
@@ -104,11 +135,12 @@ private:
         // lookup can stop at the first key not below the one wanted, and the members are
         // already in QJsonDocument's order.
         bool sortedKeys;
-        // A string's length in bytes, or a container's count of elements or members.
+        // A string's length in bytes, a container's count of elements or members, or a number's
+        // high 32 bits.
         quint32 size;
         // The node after this one and everything inside it.
         quint32 next;
-        // A string's offset in m_text, or a number's index in m_numbers.
+        // A string's offset in m_text; a number's low 32 bits (`size` holds its high ones).
         quint32 offset;
         quint32 keyOffset;
         quint32 keySize;
@@ -118,12 +150,13 @@ private:
         quint32 keyPrefix;
 
         Span string() const { return {offset, size, form}; }
+        Number number() const {
+            const quint64 bits = quint64(size) << 32 | offset;
+            Number value;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
+        }
         Span key() const { return {keyOffset, keySize, keyForm}; }
-    };
-
-    union Number {
-        qint64 integer;
-        double number;
     };
 
     // Leaves the nodes a resize adds uninitialised: they are all written over at once.
@@ -148,7 +181,6 @@ private:
 
     QByteArray m_text;
     Nodes m_nodes;
-    std::vector<Number> m_numbers;
     // The array whose elements went to a sink, if any (the root is never one).
     quint32 m_handedArray = 0;
     // The texts of the keys (and shared strings) read so far, kept by the view a run's elements

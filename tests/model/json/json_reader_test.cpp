@@ -650,6 +650,7 @@ public:
         runsHanded.assign(size_t(runs), QJsonArray());
     }
     void take(int run, const JsonRef& element) override { runsHanded[size_t(run)].append(qtValue(element)); }
+    void drop() override { runsHanded.clear(); }
 
     QJsonArray handed() const {
         QJsonArray all;
@@ -844,6 +845,72 @@ TEST(JsonReaderTest, AStringTooLongInALongArrayIsRefusedBeforeItsElementIsHanded
             EXPECT_LE(element.toObject().value(QLatin1String("s")).toString().size(), 5100);
         }
     }
+}
+
+// "read", "malformed", or where the first value past `mostValues` starts.
+QString mostValuesOutcome(const QByteArray& text, qsizetype mostValues, JsonElementSink* sink = nullptr) {
+    try {
+        return ParsedJson::parse(text, sink, std::numeric_limits<qsizetype>::max(), mostValues)
+                   ? QStringLiteral("read")
+                   : QStringLiteral("malformed");
+    } catch (const JsonTooManyValuesError& error) {
+        EXPECT_EQ(error.limit(), mostValues);
+        return QStringLiteral("too many at %1").arg(error.offset());
+    }
+}
+
+TEST(JsonReaderTest, AValuePastTheMostValuesIsRefusedWhereItStarts) {
+    const struct {
+        const char* text;
+        qsizetype mostValues;
+        const char* outcome;
+    } cases[] = {
+        // The array and its three numbers; keys are no values.
+        {"[0,0,0]", 4, "read"},
+        {"[0,0,0]", 3, "too many at 5"},
+        {R"({"a" : 1, "b" : [true, null]})", 5, "read"},
+        {R"({"a" : 1, "b" : [true, null]})", 4, "too many at 23"},
+        {R"({"a" : {}, "b" : []})", 2, "too many at 17"},
+        {R"(["x", -1.5e3, 12345678901234567890])", 3, "too many at 14"},
+        // Refused before the damage after it is met, and damage before the bound is damage.
+        {"[0,0,0,0 x", 3, "too many at 5"},
+        {"[0 x,0,0,0", 3, "malformed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(mostValuesOutcome(c.text, c.mostValues), c.outcome);
+    }
+}
+
+TEST(JsonReaderTest, TheValuesOfALongArrayCountWhetherHandedOverOrKept) {
+    // The top-level object, the array, four values in each element, and "z"'s 1 at the end.
+    constexpr int kCount = 1700;
+    const QByteArray plain = longArrayDocument(plainElement, kCount);
+    const qsizetype values = 2 + 4 * kCount + 1;
+    const QString pastTheLast = QStringLiteral("too many at %1").arg(plain.lastIndexOf('1'));
+    for (const bool handed : {true, false}) {
+        SCOPED_TRACE(handed ? "handed over" : "kept");
+        RecordingSink sink(QLatin1String(handed ? "a" : "none"));
+        EXPECT_EQ(mostValuesOutcome(plain, values, &sink), "read");
+        EXPECT_EQ(sink.handed().size(), handed ? kCount : 0);
+        RecordingSink refused(QLatin1String(handed ? "a" : "none"));
+        EXPECT_EQ(mostValuesOutcome(plain, values - 1, &refused), pastTheLast);
+    }
+
+    // Most of the values in one element: the run that holds it makes more than its share, and the
+    // array is read again in one pass, with the same values, what was handed over dropped.
+    const QByteArray dense = "[" + QByteArray("0,").repeated(6000) + "0]";
+    const QByteArray text = longArrayDocument(
+        [&](int i) { return i == kCount / 2 ? R"({"d" : )" + dense + "}" : plainElement(i); }, kCount);
+    RecordingSink sink(QLatin1String("a"));
+    const qsizetype all = 2 + 4 * (kCount - 1) + 2 + 6001 + 1;
+    EXPECT_EQ(mostValuesOutcome(text, all, &sink), "read");
+    EXPECT_EQ(sink.handed().size(), 0);
+    const std::optional<ParsedJson> json =
+        ParsedJson::parse(text, &sink, std::numeric_limits<qsizetype>::max(), all);
+    ASSERT_TRUE(json.has_value());
+    EXPECT_FALSE(json->root().toObject().value(QStringLiteral("a")).elementsHandedOver());
+    expectSameValue(*qtRoot(text), json->root(), QStringLiteral("$"));
 }
 
 } // namespace
