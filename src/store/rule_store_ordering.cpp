@@ -47,6 +47,21 @@ void RuleStore::reorderRootItems(const QHash<QUuid, double>& ruleOrders,
     emit changed();
 }
 
+void RuleStore::restoreStructure(const QHash<QUuid, RuleMetadata>& rules,
+                                 const QHash<QUuid, RuleGroupMetadata>& groups) {
+    for (AutomationRule& rule : m_rules) {
+        if (const auto metadata = rules.constFind(rule.id); metadata != rules.cend()) {
+            rule.metadata = *metadata;
+        }
+    }
+    for (RuleGroup& group : m_groups) {
+        if (const auto metadata = groups.constFind(group.id); metadata != groups.cend()) {
+            group.metadata = *metadata;
+        }
+    }
+    emit changed();
+}
+
 void RuleStore::applyRootOrder(const std::vector<RootListEntry>& entries) {
     QHash<QUuid, double> ruleOrders;
     QHash<QUuid, double> groupOrders;

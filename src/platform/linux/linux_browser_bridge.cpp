@@ -23,11 +23,13 @@
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QtConcurrent>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <limits>
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -41,6 +43,34 @@ namespace mivo {
 namespace protocol = browser_extension;
 
 namespace {
+
+/// Whether a browser is left to serve a start that ended with success: the running browser that
+/// holds the profiles' lock, to which Chromium hands a second start (a browser left behind by its
+/// launcher holds it too; helpers of a browser that was closed do not). The lock is a link to
+/// "<host>-<process>"; one taken on another host cannot be checked from here and counts.
+bool browserLeftRunning(const QString& profileRoot) {
+    if (profileRoot.isEmpty()) {
+        return false;
+    }
+    const QByteArray lockPath =
+        QFile::encodeName(QDir(profileRoot).filePath(QStringLiteral("SingletonLock")));
+    char target[512];
+    const ssize_t length = ::readlink(lockPath.constData(), target, sizeof target);
+    if (length <= 0 || std::size_t(length) >= sizeof target) {
+        return false;
+    }
+    const QByteArray lock(target, length);
+    const qsizetype dash = lock.lastIndexOf('-');
+    bool isNumber = false;
+    const qint64 holder = dash > 0 ? lock.mid(dash + 1).toLongLong(&isNumber) : 0;
+    if (!isNumber || holder <= 0 || holder > std::numeric_limits<pid_t>::max()) {
+        return false;
+    }
+    if (lock.left(dash) != QSysInfo::machineHostName().toLocal8Bit()) {
+        return true;
+    }
+    return ::kill(pid_t(holder), 0) == 0 || errno == EPERM;
+}
 
 Q_LOGGING_CATEGORY(lcBrowser, "mivo.platform.browser")
 
@@ -184,6 +214,8 @@ struct LinuxBrowserBridge::Peer {
 
 struct LinuxBrowserBridge::StartedBrowser {
     QString browser;
+    /// The folder of its profiles, where a running browser keeps its lock.
+    QString profileRoot;
     pid_t processIdentifier = 0;
     /// The process's descriptor (readable once it ended) and its output's read end.
     int process = -1;
@@ -929,6 +961,11 @@ std::optional<BrowserBridge::Start> LinuxBrowserBridge::startBrowser(BrowserKind
     }
     auto started = std::make_unique<StartedBrowser>();
     started->browser = serving.browserName;
+    for (const BrowserPlace& place : m_options.browsers) {
+        if (place.name == serving.browserName) {
+            started->profileRoot = place.profileRoot;
+        }
+    }
     started->processIdentifier = pid;
     started->output = ends[0];
     started->shellPrefix = QFile::encodeName(program) + ": ";
@@ -1047,8 +1084,13 @@ void LinuxBrowserBridge::startedEnded(StartedBrowser* started) {
     const bool signalled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
     qCInfo(lcBrowser).noquote() << ended->browser << "(process" << ended->processIdentifier << ") ended"
                                 << (signalled ? "on signal" : "with status") << info.si_status;
-    // Handed to a browser already running, it ends at once with success.
-    if (!ended->starting || (!signalled && info.si_status == 0)) {
+    if (!ended->starting) {
+        return;
+    }
+    // Handed to a browser already running, it ends at once with success: that browser's
+    // extension is what the start waits for. With none left, the browser is gone.
+    if (!signalled && info.si_status == 0 && browserLeftRunning(ended->profileRoot)) {
+        qCInfo(lcBrowser).noquote() << ended->browser << "handed its start to the browser running";
         return;
     }
     m_startFailure = startFailureSentence(ended->browser, info.si_status, signalled,

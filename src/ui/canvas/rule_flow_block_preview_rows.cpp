@@ -211,7 +211,23 @@ void RuleFlowBlockPreviewRows::setContent(const QUuid& ruleID, const RuleNode& n
     }
     m_size = QSizeF(inset + 6 + (260 - 2 * 11), std::max<qreal>(0, top - kRowSpacing));
     updateTargets();
+    refreshShownTooltip();
     QGraphicsObject::update();
+}
+
+void RuleFlowBlockPreviewRows::refreshShownTooltip() {
+    // A bubble shown over a row follows the step while the pointer rests: a run that goes on
+    // or a new run changes what it says without the pointer moving.
+    if (!m_hoveredInstanceID || !m_services.tooltip) {
+        return;
+    }
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].instanceID == m_hoveredInstanceID) {
+            m_services.tooltip(*this,
+                               tooltipConfiguration(int(i), appPaletteOf(RuleFlowStyles::viewOf(*this))));
+            return;
+        }
+    }
 }
 
 void RuleFlowBlockPreviewRows::setClipArea(const QPainterPath& area) { m_clipArea = area; }

@@ -101,6 +101,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    /// Hands the hovered row's tooltip its current configuration.
+    void refreshShownTooltip();
     void handleHoverChanged(int row, bool hovering);
     void trackHover(const RuleFlowPreviewRow& row);
     void openLogs(const RuleFlowPreviewRow& row);

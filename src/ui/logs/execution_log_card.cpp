@@ -5,6 +5,7 @@
 #include "ui/logs/execution_log_diagnostic_disclosure.h"
 #include "ui/logs/execution_log_presentation.h"
 #include "ui/logs/execution_log_step_details.h"
+#include "widgets/controls/elided_line.h"
 #include "widgets/controls/reveal_clip.h"
 #include "widgets/environment/app_ui_text.h"
 #include "widgets/environment/clock_animation.h"
@@ -33,6 +34,19 @@ QFont monospaceFont(qreal size, QFont::Weight weight = QFont::Normal) {
     font.setFamilies({QStringLiteral("monospace")});
     font.setStyleHint(QFont::Monospace);
     return font;
+}
+
+/// The run's JSON as its pane lays it out: each line cut to what a line shows (the copy holds
+/// it whole).
+QString shownJSON(const QString& json) {
+    if (json.size() <= kLongestShownLine) {
+        return json;
+    }
+    QStringList lines = json.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        line = boundedText(line, kLongestShownLine);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
@@ -94,7 +108,9 @@ public:
         const DetailRowFonts& fonts = DetailRowFonts::shared();
         setObjectName(QStringLiteral("detail-row"));
         m_labelWidth = QFontMetrics(fonts.label).horizontalAdvance(m_label);
-        m_value = plainLabel(row.value, row.isEmphasized ? fonts.emphasizedValue : fonts.value,
+        // A value may be as long as a rules file holds: only its first part is laid out.
+        const QString shown = boundedText(row.value, kLongestShownText);
+        m_value = plainLabel(shown, row.isEmphasized ? fonts.emphasizedValue : fonts.value,
                              row.color.resolve(appPaletteOf(parent)), this);
         m_value->setObjectName(QStringLiteral("detail-value"));
         m_value->setWordWrap(true);
@@ -103,7 +119,7 @@ public:
         const QFontMetrics valueMetrics(m_value->font());
         m_valueAscent = valueMetrics.ascent();
         m_valueLineHeight = valueMetrics.height();
-        m_valueWidth = row.value.contains(QLatin1Char('\n')) ? -1 : valueMetrics.horizontalAdvance(row.value);
+        m_valueWidth = shown.contains(QLatin1Char('\n')) ? -1 : valueMetrics.horizontalAdvance(shown);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -218,7 +234,8 @@ public:
         int width = kTimeWidth + kSpacing + kMarkerSide;
         for (Part& part : m_parts) {
             const QFontMetrics metrics(*part.font);
-            part.width = metrics.horizontalAdvance(part.text);
+            // More than a line shows is never measured.
+            part.width = metrics.horizontalAdvance(boundedText(part.text, kLongestShownLine));
             ascent = std::max(ascent, metrics.ascent());
             descent = std::max(descent, metrics.descent());
             width += kSpacing + part.width;
@@ -241,6 +258,11 @@ public:
             texts.append(part.text);
         }
         return texts;
+    }
+    /// The texts as they are drawn at the current width: each cut with "…" where its place is
+    /// too narrow.
+    QStringList shownTexts() const {
+        return shownTexts(placeExecutionLogTitleTexts(m_widths, kTextStart, kSpacing, width()));
     }
     QSize sizeHint() const override { return m_size; }
     QSize minimumSizeHint() const override { return QSize(kTextStart + 20, m_lineHeight); }
@@ -267,6 +289,7 @@ protected:
         painter.drawEllipse(
             QRectF(kTimeWidth + kSpacing, (m_lineHeight - kMarkerSide) / 2.0, kMarkerSide, kMarkerSide));
         const auto placements = placeExecutionLogTitleTexts(m_widths, kTextStart, kSpacing, width());
+        const QStringList shown = shownTexts(placements);
         for (std::size_t i = 0; i < m_parts.size(); ++i) {
             const Part& part = m_parts[i];
             const ExecutionLogTitlePlacement& place = placements[i];
@@ -275,17 +298,26 @@ protected:
                            : part.role == Role::secondary ? palette.secondaryText
                            : part.role == Role::marker    ? marker
                                                           : palette.tertiaryText);
-            const QString shown =
-                place.width < part.width
-                    ? painter.fontMetrics().elidedText(part.text, Qt::ElideRight, int(place.width))
-                    : part.text;
-            painter.drawText(QPointF(place.x, m_baseline + place.line * (m_lineHeight + kLineGap)), shown);
+            painter.drawText(QPointF(place.x, m_baseline + place.line * (m_lineHeight + kLineGap)),
+                             shown[qsizetype(i)]);
         }
     }
 
 private:
     static constexpr int kLineGap = 2;
     enum class Role { primary, secondary, marker, tertiary };
+
+    QStringList shownTexts(const std::vector<ExecutionLogTitlePlacement>& placements) const {
+        QStringList shown;
+        for (std::size_t i = 0; i < m_parts.size(); ++i) {
+            const Part& part = m_parts[i];
+            const qreal width = placements[i].width;
+            shown.append(width < part.width || part.text.size() > kLongestShownLine
+                             ? elidedLine(QFontMetricsF(*part.font), part.text, int(width))
+                             : part.text);
+        }
+        return shown;
+    }
     struct Part {
         QString text;
         const QFont* font;
@@ -318,9 +350,11 @@ public:
     }
     QString text() const { return m_text; }
     /// What shows at the current width.
-    QString shownText() const { return fontMetrics().elidedText(m_text, Qt::ElideRight, width()); }
+    QString shownText() const { return elidedLine(QFontMetricsF(font()), m_text, width()); }
     QSize sizeHint() const override {
-        return QSize(fontMetrics().horizontalAdvance(m_text) + 1, fontMetrics().height());
+        // More than a line shows is never measured.
+        return QSize(fontMetrics().horizontalAdvance(boundedText(m_text, kLongestShownLine)) + 1,
+                     fontMetrics().height());
     }
     QSize minimumSizeHint() const override {
         return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")), fontMetrics().height());
@@ -513,6 +547,10 @@ QStringList ExecutionLogStepRow::titleTexts() const {
     return static_cast<const StepTitleLine*>(m_titleLine)->titleTexts();
 }
 
+QStringList ExecutionLogStepRow::shownTitleTexts() const {
+    return static_cast<const StepTitleLine*>(m_titleLine)->shownTexts();
+}
+
 QStringList ExecutionLogStepRow::detailTexts() const {
     QStringList texts;
     if (!m_details) {
@@ -650,6 +688,8 @@ void ExecutionLogCard::setStatus(const RuleExecutionStatusPresentation& status) 
     static_cast<StatusBadge*>(m_badge)->setStatus(status);
 }
 
+QString ExecutionLogCard::shownTitle() const { return static_cast<const ElidedTitle*>(m_title)->shownText(); }
+
 QString ExecutionLogCard::startTimeText() const {
     return m_run.entries.isEmpty() ? QString() : paddedTimestampText(m_run.entries.first());
 }
@@ -729,7 +769,7 @@ void ExecutionLogCard::refreshState() {
         m_jsonReveal->animateTo(jsonOpen ? 1 : 0);
     }
     if (m_jsonPane) {
-        m_jsonText->setText(executionLogJSON(m_run.entries));
+        m_jsonText->setText(shownJSON(executionLogJSON(m_run.entries)));
         m_jsonText->adjustSize();
     }
 }
@@ -757,7 +797,7 @@ void ExecutionLogCard::makeJSON() {
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setWidgetResizable(false);
     area->viewport()->setAutoFillBackground(false);
-    m_jsonText = plainLabel(executionLogJSON(m_run.entries), monospaceFont(11),
+    m_jsonText = plainLabel(shownJSON(executionLogJSON(m_run.entries)), monospaceFont(11),
                             appPaletteOf(this).bodyTextColor, nullptr);
     m_jsonText->setObjectName(QStringLiteral("json-text"));
     m_jsonText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

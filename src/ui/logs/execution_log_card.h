@@ -33,6 +33,8 @@ public:
     const RuleLoggerStoredEntry& entry() const { return m_entry; }
     /// The title line's texts, in order.
     QStringList titleTexts() const;
+    /// The title texts as they are drawn at the title line's width.
+    QStringList shownTitleTexts() const;
     /// The title line, which wraps its texts onto further lines where the row is too narrow.
     QWidget* titleLine() const { return m_titleLine; }
     /// The detail rows as "Label: value", top to bottom.
@@ -82,6 +84,8 @@ public:
     /// How far the body shows: 0 collapsed, 1 expanded, between while it moves.
     qreal expansion() const;
     QString startTimeText() const;
+    /// The run's title as the header draws it at its width.
+    QString shownTitle() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

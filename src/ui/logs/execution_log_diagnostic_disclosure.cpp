@@ -1,6 +1,7 @@
 #include "ui/logs/execution_log_diagnostic_disclosure.h"
 
 #include "shared/localization.h"
+#include "widgets/controls/elided_line.h"
 #include "widgets/controls/reveal_clip.h"
 #include "widgets/environment/clock_animation.h"
 #include "widgets/environment/rule_flow_animation.h"
@@ -113,7 +114,8 @@ void ExecutionLogDiagnosticDisclosure::makeText() {
     font.setStyleHint(QFont::Monospace);
     m_text->setFont(font);
     m_text->document()->setDocumentMargin(0);
-    m_text->setPlainText(m_diagnostic);
+    // A diagnostic may hold what a step was given, however long: only its first part is laid out.
+    m_text->setPlainText(boundedText(m_diagnostic, kLongestShownText));
     m_text->setContentsMargins(kTextInset, 0, 0, 0);
     QPalette colours = m_text->palette();
     const AppPalette& palette = appPaletteOf(this);

@@ -5,6 +5,7 @@
 #include "ui/sidebar/automations_sidebar_model.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace mivo {
 namespace {
@@ -24,7 +25,19 @@ bool AutomationsSidebarModel::canDrag(const SidebarRow& row) const {
     return row.groupID.has_value() || m_rootItems.size() >= 2;
 }
 
+void AutomationsSidebarModel::recordDragStart() {
+    m_dragStartRuleMetadata.clear();
+    m_dragStartGroupMetadata.clear();
+    for (const AutomationRule& rule : m_rules) {
+        m_dragStartRuleMetadata.insert(rule.id, rule.metadata);
+    }
+    for (const RuleGroup& group : m_groups) {
+        m_dragStartGroupMetadata.insert(group.id, group.metadata);
+    }
+}
+
 QString AutomationsSidebarModel::beginRuleDrag(const QUuid& ruleID) {
+    recordDragStart();
     m_draggingRuleOriginGroupID = currentGroupOf(ruleID);
     m_hasPendingRuleStructureChange = false;
     m_draggingRuleID = ruleID;
@@ -34,6 +47,7 @@ QString AutomationsSidebarModel::beginRuleDrag(const QUuid& ruleID) {
 }
 
 QString AutomationsSidebarModel::beginGroupDrag(const QUuid& groupID) {
+    recordDragStart();
     m_draggingRuleOriginGroupID.reset();
     m_hasPendingRuleStructureChange = false;
     m_draggingRuleID.reset();
@@ -139,6 +153,8 @@ void AutomationsSidebarModel::commitPendingRuleStructureChanges() {
 void AutomationsSidebarModel::clearDrag() {
     m_draggingRuleID.reset();
     m_draggingGroupID.reset();
+    m_dragStartRuleMetadata.clear();
+    m_dragStartGroupMetadata.clear();
     rebuild();
 }
 
@@ -237,17 +253,16 @@ void AutomationsSidebarModel::dragExited(const SidebarDropTarget& target) {
 }
 
 void AutomationsSidebarModel::dropPerformed(const SidebarDropTarget& target) {
-    using Kind = SidebarDropTarget::Kind;
-    if (target.kind == Kind::list) {
-        // Only a rule still in a group moves, to the end of the root list, committed at once.
-        if (m_draggingRuleID && currentGroupOf(*m_draggingRuleID)) {
-            handleMoveRuleToRoot(*m_draggingRuleID, std::nullopt, false, true);
-        }
-        m_highlightedGroupID.reset();
-        clearDrag();
-        return;
+    // The list area (the middle of a root rule row included) takes a rule still in a group to
+    // the end of the root list; whatever the hovers staged is committed there as on any target,
+    // so the order the list shows is the one saved.
+    if (target.kind == SidebarDropTarget::Kind::list && m_draggingRuleID &&
+        currentGroupOf(*m_draggingRuleID)) {
+        handleMoveRuleToRoot(*m_draggingRuleID, std::nullopt, false, false);
     }
-    commitPendingRuleStructureChanges();
+    if (target.kind != SidebarDropTarget::Kind::list || m_hasPendingRuleStructureChange) {
+        commitPendingRuleStructureChanges();
+    }
     m_highlightedRootInsertionIndex.reset();
     m_highlightedGroupID.reset();
     clearDrag();
@@ -258,6 +273,23 @@ void AutomationsSidebarModel::dragEnded() {
         return;
     }
     commitPendingRuleStructureChanges();
+    m_highlightedRootInsertionIndex.reset();
+    m_highlightedGroupID.reset();
+    clearDrag();
+}
+
+void AutomationsSidebarModel::dragCancelled() {
+    if (!m_draggingRuleID && !m_draggingGroupID) {
+        return;
+    }
+    if (m_hasPendingRuleStructureChange && m_callbacks.onRestoreRuleStructure) {
+        // Taken out first: the callback's store change rebuilds this model.
+        const QHash<QUuid, RuleMetadata> rules = std::exchange(m_dragStartRuleMetadata, {});
+        const QHash<QUuid, RuleGroupMetadata> groups = std::exchange(m_dragStartGroupMetadata, {});
+        m_callbacks.onRestoreRuleStructure(rules, groups);
+    }
+    m_draggingRuleOriginGroupID.reset();
+    m_hasPendingRuleStructureChange = false;
     m_highlightedRootInsertionIndex.reset();
     m_highlightedGroupID.reset();
     clearDrag();

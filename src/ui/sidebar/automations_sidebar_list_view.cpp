@@ -15,6 +15,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +24,29 @@
 #include <algorithm>
 
 namespace mivo {
+
+/// Notes an Escape pressed anywhere in the application during a drag. Put in front of the
+/// application's other filters (the platform's drag eats every key), it only looks.
+class DragEscapeWatcher final : public QObject {
+public:
+    DragEscapeWatcher() { watch(); }
+    ~DragEscapeWatcher() override { qApp->removeEventFilter(this); }
+    /// Installing again puts this filter in front of those installed since.
+    void watch() { qApp->installEventFilter(this); }
+    bool sawEscape() const { return m_sawEscape; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            m_sawEscape = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_sawEscape = false;
+};
+
 namespace {
 
 using Metrics = AutomationsSidebarMetrics;
@@ -423,14 +447,21 @@ bool AutomationsSidebarListView::startDrag(int index) {
     }
     m_dragData = data.get();
     m_dragTarget.reset();
+    m_escapeWatcher = std::make_unique<DragEscapeWatcher>();
     m_dragStarter(std::move(data), preview);
     return true;
 }
 
 void AutomationsSidebarListView::finishDrag() {
+    const bool cancelled = m_escapeWatcher && m_escapeWatcher->sawEscape();
+    m_escapeWatcher.reset();
     m_dragData = nullptr;
     m_dragTarget.reset();
-    m_sidebar.dragEnded();
+    if (cancelled) {
+        m_sidebar.dragCancelled();
+    } else {
+        m_sidebar.dragEnded();
+    }
 }
 
 SidebarDropTarget AutomationsSidebarListView::dropTargetAt(QPointF point) const {
@@ -508,6 +539,10 @@ void AutomationsSidebarListView::dragEnterEvent(QDragEnterEvent* event) {
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
+    // The platform's drag installed its key filter when it began: go in front of it.
+    if (m_escapeWatcher) {
+        m_escapeWatcher->watch();
+    }
     moveDragTo(event->position());
 }
 

@@ -14,6 +14,7 @@
 namespace mivo {
 
 class Clock;
+class DragEscapeWatcher;
 class InstantTooltipAnchor;
 class SidebarRenameField;
 class ThinScrollerInstaller;
@@ -73,7 +74,8 @@ public:
     void setDragStarter(DragStarter starter) { m_dragStarter = std::move(starter); }
     /// Starts a drag of the row, when it can be dragged.
     bool startDrag(int row);
-    /// The drag this list started has ended (dropped anywhere, or cancelled).
+    /// The drag this list started has ended (dropped anywhere, or cancelled): an Escape pressed
+    /// while it ran cancels it, anything else commits what it staged.
     void finishDrag();
     /// Where a drag over this viewport point would go.
     SidebarDropTarget dropTargetAt(QPointF point) const;
@@ -127,6 +129,8 @@ private:
     DragStarter m_dragStarter;
     QPointer<QMimeData> m_dragData;
     std::optional<SidebarDropTarget> m_dragTarget;
+    /// Watches the application's keys while a drag of this list runs.
+    std::unique_ptr<DragEscapeWatcher> m_escapeWatcher;
 
     // The running structure animation: where each row came from, and which rows are new.
     QVariantAnimation m_animation;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/document/automation_rule.h"
+#include "model/document/rule_group.h"
 #include "model/validation/rule_validation_result.h"
 #include "shared/analytics_event.h"
 #include "shared/telemetry_value.h"
@@ -45,6 +47,10 @@ struct AutomationsSidebarCallbacks {
                        bool insertAfter, bool commit)>
         onMoveRuleToGroup;
     std::function<void()> onCommitPendingRuleStructureChanges;
+    /// Rule id → its metadata, group id → its metadata, as a cancelled drag found them.
+    std::function<void(const QHash<QUuid, RuleMetadata>& rules,
+                       const QHash<QUuid, RuleGroupMetadata>& groups)>
+        onRestoreRuleStructure;
     std::function<void()> onAdd;
     std::function<void()> onAddGroup;
     std::function<void()> onOpenSettings;
@@ -188,7 +194,8 @@ public:
     std::optional<QUuid> highlightedGroupID() const { return m_highlightedGroupID; }
 
     // Drag and drop. Every hover over a target stages its move at once through the structure
-    // callbacks without commit; a drop on a target commits (one save, at most one event).
+    // callbacks without commit; a drop anywhere in the list commits what was staged (one save, at
+    // most one event); a cancelled drag puts back the places it started from.
     /// Whether the row can start a drag: root rows only while the root list holds two items.
     bool canDrag(const SidebarRow& row) const;
     /// Starts a drag of the rule or group; gives the text the drag carries.
@@ -197,9 +204,12 @@ public:
     void dragEntered(const SidebarDropTarget& target);
     void dragExited(const SidebarDropTarget& target);
     void dropPerformed(const SidebarDropTarget& target);
-    /// The drag ended: when no drop on a target cleared it (released elsewhere, or cancelled),
-    /// commits what was staged and clears the drag.
+    /// The drag ended: when no drop on a target cleared it (released outside the list), commits
+    /// what was staged and clears the drag.
     void dragEnded();
+    /// The drag was cancelled (Escape): the staged moves are undone, nothing is saved or
+    /// reported, and the drag is cleared.
+    void dragCancelled();
     /// Saves what the drag staged and reports it once.
     void commitPendingRuleStructureChanges();
 
@@ -274,6 +284,8 @@ private:
     /// Moves the root item `id` to `offset` (positions before the move) and forwards the order.
     void reorderRootItem(const QUuid& id, int offset);
     void clearDrag();
+    /// Notes where every rule and group stands as a drag begins.
+    void recordDragStart();
     SidebarRow ruleRow(const AutomationRule& rule, int rootIndex, std::optional<QUuid> groupID) const;
     /// Sets the rename state and rebuilds when it changed.
     void setRenaming(std::optional<QUuid> ruleID, std::optional<QUuid> groupID);
@@ -294,6 +306,9 @@ private:
     std::optional<QUuid> m_draggingGroupID;
     std::optional<QUuid> m_draggingRuleOriginGroupID;
     bool m_hasPendingRuleStructureChange = false;
+    /// Where every rule and group stood when the drag began, for a cancel.
+    QHash<QUuid, RuleMetadata> m_dragStartRuleMetadata;
+    QHash<QUuid, RuleGroupMetadata> m_dragStartGroupMetadata;
     std::optional<QUuid> m_renamingRuleID;
     std::optional<QUuid> m_renamingGroupID;
     std::optional<QUuid> m_highlightedGroupID;

@@ -359,6 +359,10 @@ AutomationsSidebarCallbacks WorkspaceModel::sidebarCallbacks() {
     c.onCommitPendingRuleStructureChanges = [&store] {
         store.scheduleSave();
     };
+    c.onRestoreRuleStructure = [&store](const QHash<QUuid, RuleMetadata>& rules,
+                                        const QHash<QUuid, RuleGroupMetadata>& groups) {
+        store.restoreStructure(rules, groups);
+    };
     c.onAdd = [this, &store, &status] {
         if (!canAddRules()) {
             return;

@@ -1,17 +1,23 @@
 #include "widgets/controls/elided_line.h"
 
+#include <algorithm>
+
 namespace mivo {
 
-QString elidedLine(const QFontMetricsF& metrics, const QString& text, qreal width) {
-    if (text.size() <= kLongestShownLine) {
-        return metrics.elidedText(text, Qt::ElideRight, width);
+QString boundedText(const QString& text, qsizetype limit) {
+    if (text.size() <= limit) {
+        return text;
     }
     // Never between the two halves of a surrogate pair.
-    qsizetype cut = kLongestShownLine;
+    qsizetype cut = std::max<qsizetype>(limit, 1);
     if (text.at(cut - 1).isHighSurrogate()) {
         --cut;
     }
-    return metrics.elidedText(text.left(cut) + QChar(0x2026), Qt::ElideRight, width);
+    return text.left(cut) + QChar(0x2026);
+}
+
+QString elidedLine(const QFontMetricsF& metrics, const QString& text, qreal width) {
+    return metrics.elidedText(boundedText(text, kLongestShownLine), Qt::ElideRight, width);
 }
 
 } // namespace mivo

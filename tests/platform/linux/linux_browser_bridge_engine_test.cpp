@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocalSocket>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
@@ -595,6 +596,68 @@ TEST_F(LinuxBrowserBridgeTest, RunsThatNeedTheBrowserWhileItStartsShareOneStartA
         if (c.end != End::endsAsItStarts) {
             endBrowser(process);
         }
+    }
+}
+
+TEST_F(LinuxBrowserBridgeTest, ABrowserThatEndsWithSuccessFailsTheStartUnlessItHandedItOn) {
+    const QString lock = profiles("chromium") + QStringLiteral("/SingletonLock");
+    const QByteArray host = QSysInfo::machineHostName().toLocal8Bit();
+    const QString unanswered = QStringLiteral(
+        "Mivo's extension in Chromium did not answer within 10 s: reload it at chrome://extensions, or quit "
+        "and restart Chromium.");
+    const QString ended = QStringLiteral(
+        "Chromium could not be started: it exited with status 0, saying \u201cOpening in existing browser "
+        "session.\u201d.");
+    const struct {
+        const char* name;
+        /// Run by the stand-in before it ends.
+        QByteArray script;
+        /// The lock a browser that runs already holds.
+        std::optional<QByteArray> runningLock;
+        QString outcome;
+    } cases[] = {
+        {"no browser is left", "", std::nullopt, ended},
+        {"a lock whose browser is gone", "ln -s '" + host + "-'$$ '" + QFile::encodeName(lock) + "'\n",
+         std::nullopt, ended},
+        {"the running browser took it", "", host + '-' + QByteArray::number(::getpid()), unanswered},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(profiles("chromium")).removeRecursively();
+        writeProfile("chromium", "Default", R"({"location":1,"path":"x/1.0","disable_reasons":[]})");
+        if (c.runningLock) {
+            ASSERT_EQ(::symlink(c.runningLock->constData(), QFile::encodeName(lock).constData()), 0);
+        }
+        const QString standIn = root.filePath(QStringLiteral("handing-browser"));
+        QFile script(standIn);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\n" + c.script + "echo 'Opening in existing browser session.'\nexit 0\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QDir().mkpath(applications());
+        QFile entry(QDir(applications()).filePath(QStringLiteral("chromium.desktop")));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        entry.write("[Desktop Entry]\nType=Application\nName=Chromium\nExec=" + QFile::encodeName(standIn) +
+                    "\n");
+        entry.close();
+
+        const auto made = bridge();
+        ASSERT_EQ(made->connection(BrowserKind::chrome).state, State::extensionInstalled);
+        test::QtMessageRecorder log(test::QtMessageRecorder::category("mivo.platform.browser"));
+        const std::optional<BrowserBridge::Start> start = made->startBrowser(BrowserKind::chrome);
+        ASSERT_TRUE(start && std::holds_alternative<qint64>(*start));
+        test::TaskProbe<std::optional<QString>> wait(made->awaitExtension(BrowserKind::chrome, {}));
+        // The simulated clock stands still: only the browser's end can end the wait.
+        ASSERT_TRUE(test::detail::spinUntil(
+            [&] { return !log.lines().filter(QStringLiteral("ended with status 0")).isEmpty(); }, 10s));
+        runQueuedWork();
+        if (c.outcome == unanswered) {
+            EXPECT_FALSE(wait.done()) << "the running browser's extension is waited for";
+            clock.advance(LinuxBrowserBridge::kExtensionWait);
+        }
+        ASSERT_TRUE(test::detail::spinUntil([&] { return wait.done(); }, 5000ms));
+        ASSERT_FALSE(wait.failed());
+        EXPECT_EQ(wait.value(), c.outcome);
     }
 }
 

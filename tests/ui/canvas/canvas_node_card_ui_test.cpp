@@ -1,6 +1,8 @@
 #include "canvas_view_fixture.h"
 #include "ui/canvas/rule_flow_block_preview_rows.h"
 #include "ui/canvas/rule_flow_node_pieces.h"
+#include "widgets/controls/instant_tooltip.h"
+#include "widgets/controls/instant_tooltip_bubble.h"
 #include "widgets/environment/rule_flow_animation.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -142,6 +144,42 @@ TEST_F(CardFixture, ARowWithoutExplanationShowsNoTooltipButClaimsTheClick) {
     settle();
     EXPECT_TRUE(selected.isEmpty());
     EXPECT_EQ(trackedNames().count(QStringLiteral("Canvas - Hover Component Execution")), 0);
+}
+
+TEST_F(CardFixture, AShownExplanationFollowsTheStepWhileThePointerRests) {
+    const auto runWith = [&](Status status) {
+        auto run = inspectedRun(QUuid::createUuid());
+        run->itemStatuses.itemStatuses.insert({actionID, first}, status);
+        return run;
+    };
+    const auto shown = [&]() -> std::optional<QString> {
+        const auto* anchor = view.viewport()->findChild<InstantTooltipAnchor*>();
+        if (!anchor || !anchor->controller().isTooltipVisible() || !anchor->textView()) {
+            return std::nullopt;
+        }
+        return anchor->textView()->content().highlightedPrefix.value_or(QString()) +
+               anchor->textView()->content().text;
+    };
+    const AppPalette& palette = appPaletteOf(&view);
+    const auto expected = [&] {
+        const InstantTooltipContent content = rows().tooltipConfiguration(0, palette).content;
+        return content.highlightedPrefix.value_or(QString()) + content.text;
+    };
+    inspect(runWith(Status::running));
+    // Into the row, then within it: the tooltip shows on a move inside its frames.
+    QTest::mouseMove(view.viewport(), rowPoint(0));
+    settle();
+    QTest::mouseMove(view.viewport(), rowPoint(0) + QPoint(1, 0));
+    settle();
+    const QString running = expected();
+    ASSERT_EQ(shown(), running);
+    // The step ends, then a new run fails it: the pointer has not moved.
+    inspect(runWith(Status::succeeded));
+    EXPECT_NE(expected(), running);
+    EXPECT_EQ(shown(), expected());
+    inspect(runWith(Status::failed));
+    EXPECT_EQ(shown(), expected());
+    EXPECT_TRUE(expected().startsWith(QStringLiteral("[Failed]")));
 }
 
 TEST_F(CardFixture, LeavingInspectModeWhileHoveringReleasesTheGate) {

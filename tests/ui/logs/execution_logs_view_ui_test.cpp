@@ -10,6 +10,7 @@
 #include "ui/logs/execution_logs_view_model.h"
 #include "ui/ui_test_support.h"
 #include "widgets/controls/automation_icon_button.h"
+#include "widgets/controls/elided_line.h"
 #include "widgets/controls/text_field.h"
 #include "widgets/theme/app_palette.h"
 #include "widgets/theme/app_theme_root.h"
@@ -481,6 +482,84 @@ TEST_F(ExecutionLogsViewTest, LongTitlesAndValuesStayInsideTheWindowAtEveryWidth
         }
         for (const QString& text : action->titleTexts()) {
             EXPECT_FALSE(text.contains(u'…')) << width << " " << text.toStdString();
+        }
+    }
+}
+
+TEST_F(ExecutionLogsViewTest, TextsAtTheRulesFilesBoundAreLaidOutFromTheirFirstPartOnly) {
+    // A title, a step title and a message as long as a rules file lets them be, words apart.
+    const QString huge = QStringLiteral("Word ").repeated((1 << 20) / 5 + 1).left(1 << 20);
+    ASSERT_EQ(huge.size(), 1048576);
+    static const RuleLoggerTimestampFormatter formatter{QTimeZone::utc()};
+    RuleLoggerErrorInfo error;
+    error.type = QStringLiteral("mivo::FileError");
+    error.message = huge;
+    const std::array<RuleLoggerEventType, 3> steps{RuleLoggerEventType::executionStarted,
+                                                   RuleLoggerEventType::actionFinished,
+                                                   RuleLoggerEventType::executionFinished};
+    QFile file(m_dir.filePath(QStringLiteral("logs.jsonl")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int index = 0; index < int(steps.size()); ++index) {
+        RuleLoggerStoredEntry made;
+        made.timestamp =
+            formatter.format(QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC).addMSecs(index));
+        made.execution = RuleLoggerExecutionRecord{runID(3), index + 1, steps[std::size_t(index)],
+                                                   QStringLiteral("execution")};
+        made.rule = RuleLoggerRuleReference{runID(1000), huge};
+        if (steps[std::size_t(index)] == RuleLoggerEventType::actionFinished) {
+            RuleLoggerItem item;
+            item.key = QStringLiteral("action.window.switcher");
+            item.title = huge;
+            item.nodeTitle = QStringLiteral("Node ") + huge;
+            made.item = item;
+        }
+        if (index > 0) {
+            made.result = RuleLoggerExecutionResult::finished(
+                RuleExecutionOutcome::failed(RuleLoggerReason(QStringLiteral("action_failed")), error), 40);
+        }
+        file.write(made.jsonLine() + '\n');
+    }
+    file.close();
+    ExecutionLogsView& view = show();
+    ExecutionLogCard* card = view.card(runID(3));
+    ASSERT_NE(card, nullptr);
+    click(card->jsonButton(), QPoint(10, 10));
+    ASSERT_NE(card->jsonText(), nullptr);
+    for (ExecutionLogStepRow* row : card->stepRows()) {
+        if (ExecutionLogDiagnosticDisclosure* disclosure = row->disclosure()) {
+            click(disclosure->toggleButton(), QPoint(disclosure->toggleButton()->width() - 5, 5));
+        }
+    }
+    for (const int width : {680, 1600}) {
+        view.resize(width, 600);
+        settle();
+        // What is drawn or wrapped holds at most the bound and its ellipsis.
+        EXPECT_LE(card->shownTitle().size(), kLongestShownLine + 1) << width;
+        EXPECT_TRUE(card->shownTitle().startsWith(QStringLiteral("Word Word"))) << width;
+        bool sawDetailRule = false;
+        for (const QLabel* label : card->findChildren<QLabel*>()) {
+            for (const QString& line : label->text().split(u'\n')) {
+                EXPECT_LE(line.size(), kLongestShownText + 1)
+                    << width << " " << label->objectName().toStdString();
+            }
+            if (label->objectName() == QLatin1String("json-text")) {
+                for (const QString& line : label->text().split(u'\n')) {
+                    EXPECT_LE(line.size(), kLongestShownLine + 1) << width;
+                }
+            }
+            sawDetailRule = sawDetailRule || label->text().startsWith(QStringLiteral("Word Word"));
+        }
+        EXPECT_TRUE(sawDetailRule) << "the rule's detail row shows its title's start";
+        for (ExecutionLogStepRow* row : card->stepRows()) {
+            for (const QString& text : row->shownTitleTexts()) {
+                EXPECT_LE(text.size(), kLongestShownLine + 1) << width;
+            }
+            // Measured from the bounded part: a line of 4,096 characters at most per text.
+            EXPECT_LT(row->titleLine()->sizeHint().width(), 3 * 20 * kLongestShownLine) << width;
+            if (ExecutionLogDiagnosticDisclosure* disclosure = row->disclosure()) {
+                ASSERT_NE(disclosure->textView(), nullptr);
+                EXPECT_LE(disclosure->textView()->toPlainText().size(), kLongestShownText + 1);
+            }
         }
     }
 }

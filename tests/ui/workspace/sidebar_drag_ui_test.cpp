@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -257,6 +259,76 @@ TEST(SidebarDragTest, ADragReleasedOutsideAfterStagingSavesOnceAndClearsItsStrip
     EXPECT_EQ(f.recorder.events, QStringList({"Sidebar - Reorder Rule rule_id=" + idText(1)}));
     f.end();
     EXPECT_EQ(f.recorder.events.size(), 1);
+}
+
+/// Root titles of the rules file saved last, in their saved order.
+QStringList savedRootOrder(const RuleFile& file) {
+    std::vector<std::pair<double, QString>> entries;
+    for (const AutomationRule& rule : file.rules) {
+        if (!rule.metadata.groupID) {
+            entries.emplace_back(rule.metadata.rootOrder.value_or(0), rule.title);
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    QStringList titles;
+    for (const auto& entry : entries) {
+        titles << entry.second;
+    }
+    return titles;
+}
+
+TEST(SidebarDragTest, ADropOnARowsMiddleSavesWhatTheHoversStaged) {
+    DragFixture f(rootABC());
+    ASSERT_TRUE(f.begin(1));
+    f.hover(f.zone(2));
+    // On to the middle of C: the list area, which stages nothing more.
+    ASSERT_EQ(f.list().dropTargetAt(f.middle(3)), SidebarDropTarget::list());
+    f.hover(f.middle(3));
+    EXPECT_EQ(f.rootTitles(), QStringList({"B", "A", "C"}));
+    EXPECT_EQ(f.drop(f.middle(3)), Qt::MoveAction);
+    f.end();
+    ASSERT_EQ(f.savesAfterDebounce(), 1u);
+    EXPECT_EQ(savedRootOrder(f.repository.saves.back()), QStringList({"B", "A", "C"}));
+    EXPECT_EQ(f.recorder.events, QStringList({"Sidebar - Reorder Rule rule_id=" + idText(1)}));
+    EXPECT_FALSE(f.sidebar().isDraggingAnyItem());
+
+    // A drop there that staged nothing changes nothing.
+    f.recorder.events.clear();
+    ASSERT_TRUE(f.begin(3));
+    f.hover(f.middle(1));
+    f.dropAndEnd(f.middle(1));
+    EXPECT_EQ(f.rootTitles(), QStringList({"B", "A", "C"}));
+    EXPECT_EQ(f.savesAfterDebounce(), 1u);
+    EXPECT_TRUE(f.recorder.events.isEmpty());
+}
+
+TEST(SidebarDragTest, EscapeDuringADragPutsTheOrderBackAndWritesNothing) {
+    RuleFile file = rootABC();
+    file.rules.push_back(placedRule(11, QStringLiteral("R1"), 10, 100));
+    file.groups = {namedGroup(10, QStringLiteral("G"), 400)};
+    DragFixture f(file);
+    const std::vector<AutomationRule> before = f.store().rules();
+    ASSERT_TRUE(f.begin(1));
+    f.hover(f.zone(3));
+    f.hover(f.middle(10));
+    EXPECT_EQ(f.groupTitles(10), QStringList({"R1", "A"}));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(f.viewport(), &escape);
+    f.end();
+    EXPECT_EQ(f.rootTitles(), QStringList({"A", "B", "C", "G"}));
+    EXPECT_EQ(f.groupTitles(10), QStringList({"R1"}));
+    EXPECT_EQ(f.store().rules(), before) << "placements and stamps as they were";
+    EXPECT_EQ(f.savesAfterDebounce(), 0u);
+    EXPECT_TRUE(f.recorder.events.isEmpty());
+    EXPECT_FALSE(f.sidebar().isDraggingAnyItem());
+    EXPECT_FALSE(f.sidebar().highlightedGroupID());
+
+    // The next drag is not cancelled by the last one's key.
+    ASSERT_TRUE(f.begin(2));
+    f.hover(f.zone(0));
+    f.end();
+    EXPECT_EQ(f.rootTitles(), QStringList({"B", "A", "C", "G"}));
+    EXPECT_EQ(f.savesAfterDebounce(), 1u);
 }
 
 } // namespace
