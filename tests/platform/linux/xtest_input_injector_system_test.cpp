@@ -167,15 +167,19 @@ TEST(XTestInputInjector, LettersOffTheKeyboardAreMappedOnceForTheWholeTextAndArr
         std::optional<std::size_t> spareCodes;
         /// Batches of spare codes after the first, each mapped between two keys.
         int changesBetweenKeys;
+        /// As a posting's text event rather than through `typeText`.
+        bool posted = false;
     };
+    const QString sentence = QStringLiteral("Voil\u00e0: d\u00e9j\u00e0 vu, tr\u00e8s na\u00eff.");
     const Case cases[] = {
-        // Four runs of such letters between the keyboard's own.
-        {QStringLiteral("Voil\u00e0: d\u00e9j\u00e0 vu, tr\u00e8s na\u00eff."), std::nullopt, 0},
+        // Five runs of such letters between the keyboard's own.
+        {sentence, std::nullopt, 0},
+        {sentence, std::nullopt, 0, true},
         // Six such letters through three codes: "\u00e9\u00e0\u00e8", then "\u00ef\u00f4\u00fb".
         {QStringLiteral("D\u00e9j\u00e0 \u00e9t\u00e9 tr\u00e8s na\u00eff, h\u00f4te s\u00fbr."), 3, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
+        SCOPED_TRACE(c.text.toStdString() + (c.posted ? " posted" : ""));
         test::TypingTarget target{QStringLiteral(MIVO_TYPING_TARGET)};
         std::optional<FewSpareCodes> few;
         if (c.spareCodes) {
@@ -183,7 +187,13 @@ TEST(XTestInputInjector, LettersOffTheKeyboardAreMappedOnceForTheWholeTextAndArr
         }
         MappingAndKeyOrder order;
         XTestInputInjector injector;
-        test::runTask(injector.typeText(c.text), std::chrono::milliseconds(10000));
+        if (c.posted) {
+            auto session = test::runTask(injector.openSession());
+            test::runTask(session->post({{.type = InputEvent::Type::text, .text = c.text}}),
+                          std::chrono::milliseconds(10000));
+        } else {
+            test::runTask(injector.typeText(c.text), std::chrono::milliseconds(10000));
+        }
         target.next(1, {QStringLiteral("text ") + c.text});
         EXPECT_EQ(target.lastText().toStdString(), c.text.toStdString());
         EXPECT_EQ(order.mappingChangesBetweenKeys(), c.changesBetweenKeys);
