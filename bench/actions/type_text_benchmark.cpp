@@ -4,9 +4,9 @@
 // desktop with a window manager:
 //   scripts/own-desktop.sh build/release/bench/actions/type_text_benchmarks [--benchmark_repetitions=20]
 
+#include "../support/bench_xcb.h"
 #include "actions/input/simulate_keyboard_input_action_handler.h"
 #include "platform/linux/xtest_input_injector.h"
-#include "../support/bench_xcb.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -31,10 +32,12 @@ const QString kSentence = QStringLiteral("Voil\u00e0: d\u00e9j\u00e0 vu, tr\u00e
 /// 1,000 characters of ordinary French prose.
 QString frenchText() {
     const QString paragraph = QStringLiteral(
-        "No\u00ebl approchait : \u00e0 l'\u00e9cole, les \u00e9l\u00e8ves pr\u00e9paraient une f\u00eate o\u00f9 "
+        "No\u00ebl approchait : \u00e0 l'\u00e9cole, les \u00e9l\u00e8ves pr\u00e9paraient une f\u00eate "
+        "o\u00f9 "
         "chacun apporterait un g\u00e2teau, des cr\u00eapes ou une b\u00fbche. \u00ab \u00c7a sera tr\u00e8s "
         "r\u00e9ussi \u00bb, disait H\u00e9l\u00e8ne, la ma\u00eetresse, qui s'\u00e9tait d\u00e9j\u00e0 "
-        "procur\u00e9 des d\u00e9corations dor\u00e9es. M\u00eame Fran\u00e7ois, d'habitude si r\u00e9serv\u00e9, "
+        "procur\u00e9 des d\u00e9corations dor\u00e9es. M\u00eame Fran\u00e7ois, d'habitude si "
+        "r\u00e9serv\u00e9, "
         "avait promis d'\u00e9crire un po\u00e8me na\u00eff sur l'hiver, la for\u00eat enneig\u00e9e et le "
         "c\u0153ur des sapins. \u00c9lise, \u00e0 c\u00f4t\u00e9 de lui, riait d\u00e9j\u00e0. ");
     QString text;
@@ -90,8 +93,13 @@ public:
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 10000) {
+            // The window manager names the active window before the keyboard focus is there.
             const std::optional<quint32> window = xcb.cardinal(xcb.root(), active, XCB_ATOM_WINDOW);
-            if (window && xcb.cardinal(*window, pid, XCB_ATOM_CARDINAL) == quint32(m_xterm.processId())) {
+            xcb_get_input_focus_reply_t* focus =
+                xcb_get_input_focus_reply(xcb.connection(), xcb_get_input_focus(xcb.connection()), nullptr);
+            const bool focused = focus != nullptr && window && focus->focus == *window;
+            std::free(focus);
+            if (focused && xcb.cardinal(*window, pid, XCB_ATOM_CARDINAL) == quint32(m_xterm.processId())) {
                 return true;
             }
             QThread::msleep(20);
@@ -182,6 +190,9 @@ void typeBesideXdotool(benchmark::State& state, const QString& text) {
                 auto posting =
                     SimulateKeyboardInputActionHandler::postKeyboardInput(injector, std::move(items), {});
                 co_await std::move(posting);
+            } catch (const RuleCodedError& error) {
+                std::fprintf(stderr, "The action failed: %s\n", error.code().toUtf8().constData());
+                failed = true;
             } catch (...) {
                 failed = true;
             }
@@ -199,6 +210,9 @@ void typeBesideXdotool(benchmark::State& state, const QString& text) {
         state.counters["arrived_ms"] = double(xterm.completedAt().value_or(-1));
         state.counters["arrived_exactly"] = whole ? 1 : 0;
         state.counters["longest_main_loop_gap_ms"] = double(longestGapMs);
+        if (!whole) {
+            std::fprintf(stderr, "The action typed: %s\n", xterm.received().toUtf8().constData());
+        }
         if (failed || !whole) {
             state.SkipWithError(failed ? "the action failed" : "the text did not arrive exactly");
             break;
@@ -218,7 +232,12 @@ void typeBesideXdotool(benchmark::State& state, const QString& text) {
         XtermReceiver::waitFor([] { return false; }, 200);
         state.counters["xdotool_ms"] = double(xdotoolMs);
         state.counters["xdotool_arrived_ms"] = double(xterm.completedAt().value_or(-1));
-        state.counters["xdotool_arrived_exactly"] = xterm.received() == text ? 1 : 0;
+        const QString xdotoolReceived = xterm.received();
+        state.counters["xdotool_arrived_exactly"] = xdotoolReceived == text ? 1 : 0;
+        state.counters["xdotool_arrived_characters"] = double(xdotoolReceived.size());
+        if (xdotoolReceived != text) {
+            std::fprintf(stderr, "xdotool typed: %s\n", xdotoolReceived.toUtf8().constData());
+        }
         state.counters["action_per_xdotool"] = xdotoolMs > 0 ? double(actionMs) / double(xdotoolMs) : 0;
         state.ResumeTiming();
     }

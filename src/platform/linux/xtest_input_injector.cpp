@@ -326,8 +326,8 @@ bool canType(const Display& display, qsizetype spareCodes, const QList<quint32>&
 /// their own key codes (Shift held for the second), with no change of mapping. The others go
 /// through spare key codes: the first batch (`XTestInputInjector::spareCodeBatches`) is mapped
 /// before the first key, each later one before its own first key, so a text whose letters fit
-/// the spare codes changes the mapping once and its keys go out without pause; the codes stay mapped until `keys` is restored. Returns
-/// false when the display refused a request.
+/// the spare codes changes the mapping once and its keys go out without pause; the codes stay
+/// mapped until `keys` is restored. Returns false when the display refused a request.
 bool typeKeysyms(const Display& display, SpareKeys& keys, const QList<quint32>& keysyms) {
     xcb_connection_t* c = display.connection.get();
     const std::optional<std::pair<xcb_keycode_t, int>> shift = display.keycodeOf(kShiftKeysym, 1);

@@ -5,8 +5,8 @@
 
 #include <QProcess>
 #include <QStringList>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <vector>
