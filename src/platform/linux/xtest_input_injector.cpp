@@ -195,7 +195,7 @@ public:
         if (available() == 0) {
             return std::nullopt;
         }
-        // Held codes come from the end, so that the codes of texts stay one range.
+        // Held codes come from the end; texts take theirs from the front.
         const std::size_t index = m_codes.size() - 1 - std::size_t(m_held);
         ++m_held;
         m_keysyms[index] = keysym;
