@@ -11,6 +11,7 @@
 #include <memory>
 #include <qcoro/qcorofuture.h>
 #include <thread>
+#include <unordered_set>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -23,9 +24,10 @@ constexpr quint32 kTabKeysym = 0xff09;
 constexpr quint32 kShiftKeysym = 0xffe1;
 constexpr quint32 kUnicodeKeysymBase = 0x01000000;
 // A client reads the changed mapping only when it handles the mapping notice, which may come
-// after our next change; the pause lets it catch up before the key codes change again. A busy
-// client lags by more than 100 ms (seen with a loaded machine), and then reads the cleared
-// mapping and types nothing, so the pause is generous.
+// well after the keys were sent; a code must keep its keysym until then, or the client reads
+// another keysym or none and types the wrong letter or nothing. A busy client lags by more than
+// 100 ms (seen with a loaded machine), so the pause before a spare code is given another keysym
+// or cleared is generous. It is paid once per batch of spare codes, not per letter.
 constexpr auto kMappingSettleTime = std::chrono::milliseconds(500);
 
 QMutex& typingMutex() {
@@ -45,12 +47,24 @@ bool sync(xcb_connection_t* connection) {
     return reply != nullptr && !xcb_connection_has_error(connection);
 }
 
-bool setKeysym(xcb_connection_t* connection, xcb_keycode_t keycode, quint8 perKeycode, quint32 keysym) {
-    std::vector<xcb_keysym_t> symbols(perKeycode, keysym);
-    auto cookie = xcb_change_keyboard_mapping_checked(connection, 1, keycode, perKeycode, symbols.data());
-    xcb_generic_error_t* error = xcb_request_check(connection, cookie);
-    free(error);
-    return error == nullptr;
+/// Gives each key code of `keys` its keysym at every level, in one round trip; false when the
+/// display refused one of them.
+bool setKeysyms(xcb_connection_t* connection, quint8 perKeycode,
+                const std::vector<std::pair<xcb_keycode_t, quint32>>& keys) {
+    std::vector<xcb_void_cookie_t> cookies;
+    cookies.reserve(keys.size());
+    for (const auto& [keycode, keysym] : keys) {
+        const std::vector<xcb_keysym_t> symbols(perKeycode, keysym);
+        cookies.push_back(
+            xcb_change_keyboard_mapping_checked(connection, 1, keycode, perKeycode, symbols.data()));
+    }
+    bool accepted = true;
+    for (const xcb_void_cookie_t cookie : cookies) {
+        xcb_generic_error_t* error = xcb_request_check(connection, cookie);
+        accepted = accepted && error == nullptr;
+        free(error);
+    }
+    return accepted;
 }
 
 /// A connection of its own with XTest, and the display's whole keyboard mapping.
@@ -157,35 +171,199 @@ bool makeReadyForKeys(const Display& display) {
     return held.waitUntilUp(InputInjector::heldKeysLimit);
 }
 
-/// Whether `keysyms` can be typed: each is on the keyboard or there is a spare key code.
-bool canType(const Display& display, const std::vector<xcb_keycode_t>& spare, const QList<quint32>& keysyms) {
-    return !spare.empty() || std::all_of(keysyms.begin(), keysyms.end(), [&](quint32 keysym) {
+/// The spare key codes given keysyms for the moment. A code keeps its keysym until it is given
+/// another or cleared, and either happens only after the settle, so a client that reads the
+/// mapping late still reads the keysym its keys were typed with. One per typing or posting.
+class SpareKeys {
+public:
+    SpareKeys(const Display& display, std::vector<xcb_keycode_t> codes)
+        : m_display(display)
+        , m_codes(std::move(codes))
+        , m_keysyms(m_codes.size(), 0) {}
+    SpareKeys(const SpareKeys&) = delete;
+    SpareKeys& operator=(const SpareKeys&) = delete;
+
+    /// The codes a batch of text can use: those not held for key events.
+    qsizetype available() const { return qsizetype(m_codes.size()) - m_held; }
+
+    /// Holds a code for `keysym` until `restore` (for key events, planned before anything is
+    /// sent); sent with the next `map`. None when no code is left.
+    std::optional<xcb_keycode_t> hold(quint32 keysym) {
+        if (auto index = indexOf(keysym)) {
+            return m_codes[*index];
+        }
+        if (available() == 0) {
+            return std::nullopt;
+        }
+        // Held codes come from the end; texts take theirs from the front.
+        const std::size_t index = m_codes.size() - 1 - std::size_t(m_held);
+        ++m_held;
+        m_keysyms[index] = keysym;
+        m_unsent.push_back(index);
+        return m_codes[index];
+    }
+
+    /// The code that carries `keysym` now.
+    std::optional<xcb_keycode_t> codeOf(quint32 keysym) const {
+        const auto index = indexOf(keysym);
+        return index ? std::optional(m_codes[*index]) : std::nullopt;
+    }
+
+    /// Gives `keysyms` (distinct, at most `available`) codes and sends the mapping, with the
+    /// held codes not sent yet. A keysym that has a code keeps it; the others take codes that
+    /// carry nothing, then codes whose keysyms the batch does not need, after the settle for
+    /// the keys typed through them. False when the display refused the mapping.
+    bool map(const std::vector<quint32>& keysyms) {
+        xcb_connection_t* c = m_display.connection.get();
+        const std::size_t textCodes = m_codes.size() - std::size_t(m_held);
+        std::vector<std::size_t> unused;
+        std::vector<std::size_t> reusable;
+        for (std::size_t index = 0; index < textCodes; ++index) {
+            if (m_keysyms[index] == 0) {
+                unused.push_back(index);
+            } else if (std::find(keysyms.begin(), keysyms.end(), m_keysyms[index]) == keysyms.end()) {
+                reusable.push_back(index);
+            }
+        }
+        std::vector<std::size_t> changed = std::move(m_unsent);
+        m_unsent.clear();
+        bool settled = false;
+        for (const quint32 keysym : keysyms) {
+            if (indexOf(keysym)) {
+                continue;
+            }
+            std::size_t index = 0;
+            if (!unused.empty()) {
+                index = unused.front();
+                unused.erase(unused.begin());
+            } else if (!reusable.empty()) {
+                if (!settled) {
+                    if (!sync(c)) {
+                        return false;
+                    }
+                    settle();
+                    settled = true;
+                }
+                index = reusable.front();
+                reusable.erase(reusable.begin());
+            } else {
+                return false;
+            }
+            m_keysyms[index] = keysym;
+            changed.push_back(index);
+        }
+        return send(changed);
+    }
+
+    /// Clears every code that was given a keysym, after the settle for the keys typed through
+    /// them; false when the display refused a request.
+    bool restore() {
+        xcb_connection_t* c = m_display.connection.get();
+        std::vector<std::size_t> mapped;
+        for (std::size_t index = 0; index < m_codes.size(); ++index) {
+            if (m_keysyms[index] != 0) {
+                mapped.push_back(index);
+            }
+        }
+        if (mapped.empty()) {
+            return true;
+        }
+        bool sent = sync(c);
+        if (sent) {
+            settle();
+        }
+        for (const std::size_t index : mapped) {
+            m_keysyms[index] = 0;
+        }
+        sent = send(mapped) && sent;
+        m_unsent.clear();
+        m_held = 0;
+        return sync(c) && sent;
+    }
+
+private:
+    std::optional<std::size_t> indexOf(quint32 keysym) const {
+        const auto found = std::find(m_keysyms.begin(), m_keysyms.end(), keysym);
+        return found == m_keysyms.end() ? std::nullopt
+                                        : std::optional(std::size_t(found - m_keysyms.begin()));
+    }
+
+    /// Sends the mapping of the codes at `indices` and waits until the server has it, so that
+    /// every client has the mapping notice before the keys sent next.
+    bool send(const std::vector<std::size_t>& indices) {
+        if (indices.empty()) {
+            return true;
+        }
+        xcb_connection_t* c = m_display.connection.get();
+        std::vector<std::pair<xcb_keycode_t, quint32>> keys;
+        keys.reserve(indices.size());
+        for (const std::size_t index : indices) {
+            keys.emplace_back(m_codes[index], m_keysyms[index]);
+        }
+        const bool accepted = setKeysyms(c, m_display.perKeycode, keys);
+        return sync(c) && accepted;
+    }
+
+    static void settle() { std::this_thread::sleep_for(kMappingSettleTime); }
+
+    const Display& m_display;
+    std::vector<xcb_keycode_t> m_codes;
+    /// The keysym each code carries (or will, for held codes not sent yet); 0 for none.
+    std::vector<quint32> m_keysyms;
+    /// Held codes at the end of `m_codes`.
+    qsizetype m_held = 0;
+    std::vector<std::size_t> m_unsent;
+};
+
+/// Whether `keysyms` can be typed: each is on the keyboard or a spare key code is left.
+bool canType(const Display& display, qsizetype spareCodes, const QList<quint32>& keysyms) {
+    return spareCodes > 0 || std::all_of(keysyms.begin(), keysyms.end(), [&](quint32 keysym) {
         return display.keycodeOf(keysym, 2).has_value();
     });
 }
 
 /// Types `keysyms` in order. Those the keyboard carries at its first two levels go through
-/// their own key codes (Shift held for the second), with no change of mapping and no pause.
-/// The others go through spare key codes given their keysyms for the moment: runs of them
-/// through as many codes as they have distinct keysyms, so the mapping changes once per run,
-/// with a pause after each run and its restoring for the clients to read the new mapping.
-/// Returns false when the display refused a request.
-bool typeKeysyms(const Display& display, const std::vector<xcb_keycode_t>& spare,
-                 const QList<quint32>& keysyms) {
+/// their own key codes (Shift held for the second), with no change of mapping. The others go
+/// through spare key codes: the first batch (`XTestInputInjector::spareCodeBatches`) is mapped
+/// before the first key, each later one before its own first key, so a text whose letters fit
+/// the spare codes changes the mapping once and its keys go out without pause; the codes stay
+/// mapped until `keys` is restored. Returns false when the display refused a request.
+bool typeKeysyms(const Display& display, SpareKeys& keys, const QList<quint32>& keysyms) {
     xcb_connection_t* c = display.connection.get();
     const std::optional<std::pair<xcb_keycode_t, int>> shift = display.keycodeOf(kShiftKeysym, 1);
     auto direct = [&](quint32 keysym) {
         const auto key = display.keycodeOf(keysym, 2);
         return key && (key->second == 0 || shift) ? key : std::nullopt;
     };
-    qsizetype position = 0;
-    while (position < keysyms.size()) {
-        // Keys of the keyboard, up to the first that needs a spare code.
-        while (position < keysyms.size()) {
-            const auto key = direct(keysyms[position]);
-            if (!key) {
-                break;
+    QList<quint32> missing;
+    for (const quint32 keysym : keysyms) {
+        if (!direct(keysym)) {
+            missing.append(keysym);
+        }
+    }
+    const QList<qsizetype> batchEnds = XTestInputInjector::spareCodeBatches(missing, keys.available());
+    if (!missing.isEmpty() && batchEnds.isEmpty()) {
+        return false;
+    }
+    // Gives the distinct keysyms of a batch their codes.
+    auto mapBatch = [&](qsizetype batch) {
+        std::vector<quint32> distinct;
+        std::unordered_set<quint32> seen;
+        for (qsizetype index = batch == 0 ? 0 : batchEnds[batch - 1]; index < batchEnds[batch]; ++index) {
+            if (seen.insert(missing[index]).second) {
+                distinct.push_back(missing[index]);
             }
+        }
+        return keys.map(distinct);
+    };
+    if (!batchEnds.isEmpty() && !mapBatch(0)) {
+        return false;
+    }
+    qsizetype missingIndex = 0;
+    qsizetype batch = 0;
+    qsizetype mappedBatches = 1;
+    for (const quint32 keysym : keysyms) {
+        if (const auto key = direct(keysym)) {
             if (key->second == 1) {
                 xcb_test_fake_input(c, XCB_KEY_PRESS, shift->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
             }
@@ -194,56 +372,23 @@ bool typeKeysyms(const Display& display, const std::vector<xcb_keycode_t>& spare
             if (key->second == 1) {
                 xcb_test_fake_input(c, XCB_KEY_RELEASE, shift->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
             }
-            ++position;
+            continue;
         }
-        if (position >= keysyms.size()) {
-            break;
+        if (batch == mappedBatches) {
+            if (!mapBatch(batch)) {
+                return false;
+            }
+            ++mappedBatches;
         }
-        if (spare.empty()) {
+        const std::optional<xcb_keycode_t> code = keys.codeOf(keysym);
+        if (!code) {
             return false;
         }
-        // A run of characters the keyboard lacks, through spare codes.
-        std::vector<std::pair<quint32, xcb_keycode_t>> assigned;
-        std::vector<xcb_keycode_t> presses;
-        while (position < keysyms.size()) {
-            const quint32 keysym = keysyms[position];
-            if (direct(keysym)) {
-                break;
-            }
-            auto found = std::find_if(assigned.begin(), assigned.end(),
-                                      [keysym](const auto& entry) { return entry.first == keysym; });
-            if (found == assigned.end()) {
-                if (assigned.size() == spare.size()) {
-                    break;
-                }
-                assigned.emplace_back(keysym, spare[assigned.size()]);
-                found = std::prev(assigned.end());
-            }
-            presses.push_back(found->second);
-            ++position;
-        }
-        bool sent = true;
-        for (const auto& [keysym, keycode] : assigned) {
-            sent = setKeysym(c, keycode, display.perKeycode, keysym) && sent;
-        }
-        sent = sent && sync(c);
-        if (sent) {
-            for (xcb_keycode_t keycode : presses) {
-                xcb_test_fake_input(c, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-                xcb_test_fake_input(c, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-            }
-            sent = sync(c);
-            std::this_thread::sleep_for(kMappingSettleTime);
-        }
-        for (const auto& entry : assigned) {
-            setKeysym(c, entry.second, display.perKeycode, 0);
-        }
-        sync(c);
-        if (!sent) {
-            return false;
-        }
-        if (position < keysyms.size()) {
-            std::this_thread::sleep_for(kMappingSettleTime);
+        xcb_test_fake_input(c, XCB_KEY_PRESS, *code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, *code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        ++missingIndex;
+        if (missingIndex == batchEnds[batch]) {
+            ++batch;
         }
     }
     return sync(c);
@@ -251,14 +396,17 @@ bool typeKeysyms(const Display& display, const std::vector<xcb_keycode_t>& spare
 
 void typeOnDisplay(const QList<quint32>& keysyms) {
     const Display display = openDisplay();
-    const std::vector<xcb_keycode_t> spare = spareKeycodes(display);
-    if (!canType(display, spare, keysyms)) {
+    SpareKeys keys(display, spareKeycodes(display));
+    if (!canType(display, keys.available(), keysyms)) {
         throw InputInjectionError(InputInjectionError::Case::unavailable);
     }
     if (!makeReadyForKeys(display)) {
         throw InputInjectionError(InputInjectionError::Case::keysHeld);
     }
-    if (!typeKeysyms(display, spare, keysyms)) {
+    const bool typed = typeKeysyms(display, keys, keysyms);
+    // The codes get their empty mapping back also after a failure.
+    const bool restored = keys.restore();
+    if (!typed || !restored) {
         throw InputInjectionError(InputInjectionError::Case::failed);
     }
 }
@@ -354,6 +502,28 @@ QList<quint32> XTestInputInjector::keysymsForText(const QString& text) {
         }
     }
     return keysyms;
+}
+
+QList<qsizetype> XTestInputInjector::spareCodeBatches(const QList<quint32>& missing, qsizetype spareCodes) {
+    QList<qsizetype> ends;
+    if (spareCodes < 1) {
+        return ends;
+    }
+    // Taking each batch as long as it can go gives the fewest batches.
+    std::unordered_set<quint32> distinct;
+    for (qsizetype index = 0; index < missing.size(); ++index) {
+        if (!distinct.contains(missing[index])) {
+            if (qsizetype(distinct.size()) == spareCodes) {
+                ends.append(index);
+                distinct.clear();
+            }
+            distinct.insert(missing[index]);
+        }
+    }
+    if (!missing.isEmpty()) {
+        ends.append(missing.size());
+    }
+    return ends;
 }
 
 QCoro::Task<void> XTestInputInjector::typeText(QString text) {
@@ -489,10 +659,10 @@ std::optional<PostFailure> postOnDisplay(SessionState& state, const QList<InputE
     QMutexLocker lock(&typingMutex());
     const Display& display = state.display;
     xcb_connection_t* c = display.connection.get();
-    std::vector<xcb_keycode_t> spare = spareKeycodes(display);
+    // Keys the keyboard lacks go through spare codes held for the whole posting; its texts use
+    // the others, and all are restored once, at its end.
+    SpareKeys spare(display, spareKeycodes(display));
     const auto shiftKey = display.keycodeOf(kShiftKeysym, display.perKeycode);
-    // Keys the keyboard lacks go through spare codes mapped for the whole posting.
-    std::vector<std::pair<quint32, xcb_keycode_t>> mappedKeys;
 
     // Built in full before anything is sent, so an event the display cannot give sends nothing.
     struct Planned {
@@ -526,17 +696,11 @@ std::optional<PostFailure> postOnDisplay(SessionState& state, const QList<InputE
                 key.reset();
             }
             if (!key) {
-                auto mapped = std::find_if(mappedKeys.begin(), mappedKeys.end(),
-                                           [&](const auto& entry) { return entry.first == *keysym; });
-                if (mapped == mappedKeys.end()) {
-                    if (spare.empty()) {
-                        return failed;
-                    }
-                    mappedKeys.emplace_back(*keysym, spare.back());
-                    spare.pop_back();
-                    mapped = std::prev(mappedKeys.end());
+                const std::optional<xcb_keycode_t> held = spare.hold(*keysym);
+                if (!held) {
+                    return failed;
                 }
-                key = std::pair{mapped->second, 0};
+                key = std::pair{*held, 0};
             }
             const bool down = event.type == InputEvent::Type::keyDown;
             // The second level needs Shift, unless the event's own flags hold it already.
@@ -559,7 +723,7 @@ std::optional<PostFailure> postOnDisplay(SessionState& state, const QList<InputE
         plan.push_back(std::move(planned));
     }
     for (qsizetype index = 0; index < qsizetype(plan.size()); ++index) {
-        if (plan[index].text && !canType(display, spare, *plan[index].text)) {
+        if (plan[index].text && !canType(display, spare.available(), *plan[index].text)) {
             return PostFailure{InputInjectionError::Case::eventCreationFailed, index};
         }
     }
@@ -575,11 +739,7 @@ std::optional<PostFailure> postOnDisplay(SessionState& state, const QList<InputE
         releaseHeldModifiers(c);
         state.releasedHeldModifiers = true;
     }
-    bool sent = true;
-    for (const auto& [keysym, keycode] : mappedKeys) {
-        sent = setKeysym(c, keycode, display.perKeycode, keysym) && sent;
-    }
-    sent = sent && sync(c);
+    bool sent = spare.map({});
     std::vector<xcb_keycode_t> held;
     auto releaseHeld = [&] {
         for (auto key = held.rbegin(); key != held.rend(); ++key) {
@@ -605,13 +765,7 @@ std::optional<PostFailure> postOnDisplay(SessionState& state, const QList<InputE
     // The set's own keys go up on every path.
     releaseHeld();
     sent = sync(c) && sent;
-    if (!mappedKeys.empty()) {
-        std::this_thread::sleep_for(kMappingSettleTime);
-        for (const auto& entry : mappedKeys) {
-            setKeysym(c, entry.second, display.perKeycode, 0);
-        }
-        sync(c);
-    }
+    sent = spare.restore() && sent;
     if (!sent) {
         return PostFailure{InputInjectionError::Case::failed, std::nullopt};
     }

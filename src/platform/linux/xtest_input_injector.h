@@ -6,10 +6,13 @@
 
 namespace mivo {
 
-/// Types through XTest on a connection of its own, off the main thread. Each character goes
-/// through a spare key code (one without keysyms) that is given the character's keysym for
-/// the moment it is pressed, so any character types whatever the layout; the spare codes get
-/// their empty mapping back afterwards. Calls run one after the other.
+/// Types through XTest on a connection of its own, off the main thread. Characters the keyboard
+/// carries go through their own keys; each of the others goes through a spare key code (one
+/// without keysyms) given the character's keysym, so any character types whatever the layout.
+/// All the spare codes a text needs are mapped before its first key and keep their keysyms
+/// while it is typed; they get their empty mapping back after one settle at its end (a text
+/// with more distinct such characters than spare codes settles once more per batch). Calls run
+/// one after the other.
 ///
 /// A posting session has a connection of its own too. Mouse buttons are X buttons (left 1,
 /// middle 2, right 3) pressed after the pointer was moved to the event's location, which X
@@ -46,6 +49,13 @@ public:
     /// keysyms, line feeds (and lone carriage returns) as Return, tabs as Tab. Other control
     /// characters type nothing.
     static QList<quint32> keysymsForText(const QString& text);
+
+    /// How the keysyms of a text that the keyboard lacks (`missing`, in typing order) share
+    /// `spareCodes` spare key codes: the end of each batch in `missing` (one past its last),
+    /// each batch with at most `spareCodes` distinct keysyms and as few batches as the order
+    /// allows. The mapping changes once per batch, with a settle between two. None without a
+    /// spare code.
+    static QList<qsizetype> spareCodeBatches(const QList<quint32>& missing, qsizetype spareCodes);
 };
 
 } // namespace mivo

@@ -5,10 +5,13 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 namespace mivo {
 namespace {
@@ -30,6 +33,104 @@ std::vector<xcb_keysym_t> keyboardMapping() {
     xcb_disconnect(connection);
     return symbols;
 }
+
+/// The order in which the server handled changes of the keyboard mapping and key presses, as
+/// a connection of its own sees them: core mapping notices and XInput 2 raw key presses.
+class MappingAndKeyOrder {
+public:
+    MappingAndKeyOrder()
+        : m_connection(xcb_connect(nullptr, nullptr)) {
+        const auto* input = xcb_get_extension_data(m_connection, &xcb_input_id);
+        EXPECT_TRUE(input != nullptr && input->present);
+        m_opcode = input != nullptr ? input->major_opcode : 0;
+        free(xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 2),
+                                              nullptr));
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t mask;
+        } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS};
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        xcb_input_xi_select_events(m_connection, root, 1, &mask.head);
+        sync();
+    }
+    ~MappingAndKeyOrder() { xcb_disconnect(m_connection); }
+    MappingAndKeyOrder(const MappingAndKeyOrder&) = delete;
+    MappingAndKeyOrder& operator=(const MappingAndKeyOrder&) = delete;
+
+    /// How often the mapping changed between the first key press and the last, seen so far:
+    /// each unbroken series of mapping notices counts once.
+    int mappingChangesBetweenKeys() {
+        sync();
+        QString order; // "m" for a mapping notice, "k" for a key press
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            const quint8 type = event->response_type & 0x7f;
+            if (type == XCB_MAPPING_NOTIFY &&
+                reinterpret_cast<xcb_mapping_notify_event_t*>(event)->request == XCB_MAPPING_KEYBOARD) {
+                order.append(u'm');
+            } else if (type == XCB_GE_GENERIC &&
+                       reinterpret_cast<xcb_ge_generic_event_t*>(event)->extension == m_opcode &&
+                       reinterpret_cast<xcb_ge_generic_event_t*>(event)->event_type ==
+                           XCB_INPUT_RAW_KEY_PRESS) {
+                order.append(u'k');
+            }
+            free(event);
+        }
+        const qsizetype first = order.indexOf(u'k');
+        const qsizetype last = order.lastIndexOf(u'k');
+        int changes = 0;
+        for (qsizetype index = first + 1; first >= 0 && index < last; ++index) {
+            changes += order[index] == u'm' && order[index - 1] == u'k' ? 1 : 0;
+        }
+        return changes;
+    }
+
+private:
+    void sync() { free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+
+    xcb_connection_t* m_connection;
+    quint8 m_opcode = 0;
+};
+
+/// Gives all but `left` of the key codes without keysyms a keysym of no use, for as long as it
+/// lives, so that typing finds only `left` spare codes.
+class FewSpareCodes {
+public:
+    explicit FewSpareCodes(std::size_t left)
+        : m_connection(xcb_connect(nullptr, nullptr)) {
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        const std::vector<xcb_keysym_t> symbols = keyboardMapping();
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        m_perKeycode = quint8(symbols.size() / std::size_t(count));
+        for (int index = 0; index < count; ++index) {
+            const auto row = symbols.begin() + std::ptrdiff_t(index) * m_perKeycode;
+            if (std::all_of(row, row + m_perKeycode, [](xcb_keysym_t symbol) { return symbol == 0; })) {
+                m_spare.push_back(xcb_keycode_t(setup->min_keycode + index));
+            }
+        }
+        EXPECT_GT(m_spare.size(), left);
+        m_spare.resize(m_spare.size() - std::min(left, m_spare.size()));
+        set(0xffffff); // VoidSymbol
+    }
+    ~FewSpareCodes() {
+        set(0);
+        xcb_disconnect(m_connection);
+    }
+    FewSpareCodes(const FewSpareCodes&) = delete;
+    FewSpareCodes& operator=(const FewSpareCodes&) = delete;
+
+private:
+    void set(xcb_keysym_t keysym) {
+        const std::vector<xcb_keysym_t> row(m_perKeycode, keysym);
+        for (const xcb_keycode_t keycode : m_spare) {
+            xcb_change_keyboard_mapping(m_connection, 1, keycode, m_perKeycode, row.data());
+        }
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+    xcb_connection_t* m_connection;
+    quint8 m_perKeycode = 0;
+    std::vector<xcb_keycode_t> m_spare;
+};
 
 using test::anyModifierDown;
 using test::waitForLine;
@@ -55,6 +156,48 @@ TEST(XTestInputInjector, TypesUnicodeTextIntoTheFocusedFieldAndRestoresTheMappin
         target, [](const QString&) { return false; }, &last);
     target.waitForFinished(5000);
     EXPECT_EQ(last.toStdString(), expected.toStdString());
+    EXPECT_EQ(keyboardMapping(), before);
+}
+
+TEST(XTestInputInjector, LettersOffTheKeyboardAreMappedOnceForTheWholeTextAndArriveWhole) {
+    const std::vector<xcb_keysym_t> before = keyboardMapping();
+    struct Case {
+        QString text;
+        /// Fewer spare codes than the text has letters off the keyboard, or none fewer.
+        std::optional<std::size_t> spareCodes;
+        /// Batches of spare codes after the first, each mapped between two keys.
+        int changesBetweenKeys;
+        /// As a posting's text event rather than through `typeText`.
+        bool posted = false;
+    };
+    const QString sentence = QStringLiteral("Voil\u00e0: d\u00e9j\u00e0 vu, tr\u00e8s na\u00eff.");
+    const Case cases[] = {
+        // Five runs of such letters between the keyboard's own.
+        {sentence, std::nullopt, 0},
+        {sentence, std::nullopt, 0, true},
+        // Six such letters through three codes: "\u00e9\u00e0\u00e8", then "\u00ef\u00f4\u00fb".
+        {QStringLiteral("D\u00e9j\u00e0 \u00e9t\u00e9 tr\u00e8s na\u00eff, h\u00f4te s\u00fbr."), 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + (c.posted ? " posted" : ""));
+        test::TypingTarget target{QStringLiteral(MIVO_TYPING_TARGET)};
+        std::optional<FewSpareCodes> few;
+        if (c.spareCodes) {
+            few.emplace(*c.spareCodes);
+        }
+        MappingAndKeyOrder order;
+        XTestInputInjector injector;
+        if (c.posted) {
+            auto session = test::runTask(injector.openSession());
+            test::runTask(session->post({{.type = InputEvent::Type::text, .text = c.text}}),
+                          std::chrono::milliseconds(10000));
+        } else {
+            test::runTask(injector.typeText(c.text), std::chrono::milliseconds(10000));
+        }
+        target.next(1, {QStringLiteral("text ") + c.text});
+        EXPECT_EQ(target.lastText().toStdString(), c.text.toStdString());
+        EXPECT_EQ(order.mappingChangesBetweenKeys(), c.changesBetweenKeys);
+    }
     EXPECT_EQ(keyboardMapping(), before);
 }
 

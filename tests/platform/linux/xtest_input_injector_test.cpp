@@ -11,6 +11,29 @@ TEST(XTestInputInjector, KeysymsFollowTheCharactersAndLineBreaksBecomeReturn) {
     EXPECT_EQ(keysyms, (QList<quint32>{'a', 0xe9, 0xff0d, 'b', 0xff0d, 'c', 0xff09, 0x01002713, 0x0101F600}));
 }
 
+TEST(XTestInputInjector, LettersOffTheKeyboardShareTheSpareCodesInAsFewBatchesAsTheOrderAllows) {
+    struct Case {
+        QList<quint32> missing;
+        qsizetype spareCodes;
+        QList<qsizetype> ends;
+    };
+    const Case cases[] = {
+        {{}, 3, {}},
+        {{'a'}, 0, {}},
+        // Repeats take no further code.
+        {{'a', 'b', 'a', 'a', 'b'}, 2, {5}},
+        {{'a', 'b', 'c', 'a'}, 3, {4}},
+        // A batch goes on while its letters fit: "a" after "d" is in the second batch.
+        {{'a', 'b', 'c', 'd', 'a', 'd', 'e'}, 3, {3, 7}},
+        {{'a', 'b', 'c', 'd', 'e'}, 1, {1, 2, 3, 4, 5}},
+        {{'a', 'a', 'b', 'b', 'a'}, 1, {2, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.missing.size() << " letters, " << c.spareCodes << " codes");
+        EXPECT_EQ(XTestInputInjector::spareCodeBatches(c.missing, c.spareCodes), c.ends);
+    }
+}
+
 TEST(XTestInputInjector, AScrollIsOneWheelClickPerFiftyPointsAndAtLeastOne) {
     using Wheel = XTestInputInjector::WheelClicks;
     struct Case {
