@@ -62,11 +62,33 @@ std::optional<ScriptCommandKind> scriptCommandKindFromName(const QString& name) 
     return std::nullopt;
 }
 
+namespace {
+
+/// Whether `text` takes more than `bound` bytes in UTF-8. Each UTF-16 unit takes one byte or
+/// more: a text of more units than that is not converted to tell.
+bool isLargerInUtf8(const QString& text, qsizetype bound) {
+    return text.size() > bound || text.toUtf8().size() > bound;
+}
+
+} // namespace
+
+std::optional<QString> scriptCommandSizeRefusal(const QString& parameter, const QString& payloadText) {
+    // The parameter goes to every rule that listens for the kind: a text past any real use
+    // must not be copied into each of them.
+    if (isLargerInUtf8(parameter, ScriptCommandLimits::maxParameterBytes)) {
+        return QStringLiteral("The parameter is larger than 64 KiB.");
+    }
+    if (isLargerInUtf8(payloadText, ScriptCommandLimits::maxPayloadBytes)) {
+        return QStringLiteral("The payload is larger than 64 KiB.");
+    }
+    return std::nullopt;
+}
+
 ScriptCommandPayloadReading readScriptCommandPayload(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    if (bytes.size() > ScriptCommandLimits::maxPayloadBytes) {
+    if (isLargerInUtf8(text, ScriptCommandLimits::maxPayloadBytes)) {
         return {std::nullopt, QStringLiteral("The payload is larger than 64 KiB.")};
     }
+    const QByteArray bytes = text.toUtf8();
     if (bytes.trimmed().isEmpty()) {
         return {QJsonValue(QJsonValue::Undefined), {}};
     }
@@ -92,11 +114,8 @@ ScriptCommandReading readScriptCommand(const QString& kindName, const QString& p
                 QStringLiteral("“%1” is no script command kind; use apple-script, python or shell.")
                     .arg(kindName.left(64))};
     }
-    // The parameter goes to every rule that listens for the kind: a text past any real use
-    // must not be copied into each of them.
-    if (parameter.size() > ScriptCommandLimits::maxParameterBytes ||
-        parameter.toUtf8().size() > ScriptCommandLimits::maxParameterBytes) {
-        return {std::nullopt, QStringLiteral("The parameter is larger than 64 KiB.")};
+    if (isLargerInUtf8(parameter, ScriptCommandLimits::maxParameterBytes)) {
+        return {std::nullopt, *scriptCommandSizeRefusal(parameter, {})};
     }
     auto payload = readScriptCommandPayload(payloadText);
     if (!payload.value) {
@@ -110,7 +129,7 @@ std::optional<QString> openUrlsRefusal(const QStringList& urls, qsizetype waitin
         return QStringLiteral("At most 16 links can be opened at once.");
     }
     for (const QString& url : urls) {
-        if (url.toUtf8().size() > ScriptCommandLimits::maxUrlBytes) {
+        if (isLargerInUtf8(url, ScriptCommandLimits::maxUrlBytes)) {
             return QStringLiteral("A link is longer than 8 KiB.");
         }
     }

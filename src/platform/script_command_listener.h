@@ -36,6 +36,11 @@ struct ScriptCommandLimits {
     static constexpr qsizetype maxWaitingOpenUrls = 64;
 };
 
+/// Why a call's parameter or payload is past its size bound, one English sentence for the
+/// caller; nothing when both are within. Read before anything else of the call, so that a call
+/// past the bounds is refused and let go at once.
+std::optional<QString> scriptCommandSizeRefusal(const QString& parameter, const QString& payloadText);
+
 /// A payload text read against the limits: `value` when accepted (undefined for an empty
 /// text: no payload), else `refusal`, one English sentence for the caller.
 struct ScriptCommandPayloadReading {

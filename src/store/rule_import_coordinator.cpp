@@ -11,6 +11,8 @@
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <algorithm>
+#include <utility>
 
 namespace mivo {
 
@@ -65,11 +67,28 @@ void RuleImportCoordinator::setPresentation(RuleImportPresentation* presentation
 }
 
 void RuleImportCoordinator::openLinks(const QStringList& links) {
-    for (const QString& link : links) {
-        m_queuedURLs.push_back(link);
-        emit changed();
-        processQueuedURLs();
+    if (links.isEmpty()) {
+        return;
     }
+    const std::size_t room = maxQueuedLinks - std::min(maxQueuedLinks, m_queuedURLs.size());
+    const std::size_t taken = std::min(room, std::size_t(links.size()));
+    m_queuedURLs.insert(m_queuedURLs.end(), links.cbegin(), links.cbegin() + qsizetype(taken));
+    const std::size_t refused = std::size_t(links.size()) - taken;
+    if (refused > 0) {
+        qCWarning(lcImport).noquote()
+            << QStringLiteral("Refused %1 links past the %2 that may wait to be imported")
+                   .arg(refused)
+                   .arg(maxQueuedLinks);
+        m_importError =
+            QStringLiteral("Could not import %1 of the links: at most %2 can wait to be imported.")
+                .arg(refused)
+                .arg(maxQueuedLinks);
+    }
+    emit changed();
+    if (refused > 0 && m_presentation) {
+        m_presentation->showImportError(*m_importError);
+    }
+    processQueuedURLs();
 }
 
 void RuleImportCoordinator::attachStore(RuleStore& store) {
@@ -81,9 +100,32 @@ void RuleImportCoordinator::processQueuedURLs() {
     if (m_state != State::idle || m_queuedURLs.empty()) {
         return;
     }
+    m_state = State::processing;
+    emit changed();
+    takeNextLinkLater();
+}
+
+void RuleImportCoordinator::takeNextLinkLater() {
+    if (std::exchange(m_nextLinkDue, true)) {
+        return;
+    }
+    // A later turn, not a call from here: a link that fails at once would otherwise start the
+    // next one inside its own ending, one stack frame deeper each, and hold the loop for all.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_nextLinkDue = false;
+            takeNextLink();
+        },
+        Qt::QueuedConnection);
+}
+
+void RuleImportCoordinator::takeNextLink() {
+    if (m_state != State::processing || m_queuedURLs.empty()) {
+        return;
+    }
     QString link = std::move(m_queuedURLs.front());
     m_queuedURLs.pop_front();
-    m_state = State::processing;
     emit changed();
     [[maybe_unused]] auto running = importLink(std::move(link));
 }
@@ -130,13 +172,16 @@ void RuleImportCoordinator::finishImport(std::optional<AutomationRule> rule, con
     }
     qCInfo(lcImport) << "import failed:" << failure;
     m_importError = failure;
-    m_state = State::idle;
+    // The next link is taken up on the next turn; till then the import goes on.
+    m_state = m_queuedURLs.empty() ? State::idle : State::processing;
     m_analytics.track(AnalyticsEvent::ruleImportFailed);
     emit changed();
     if (m_presentation) {
         m_presentation->showImportError(failure);
     }
-    processQueuedURLs();
+    if (m_state == State::processing) {
+        takeNextLinkLater();
+    }
 }
 
 void RuleImportCoordinator::validateImportedRule(const AutomationRule& rule) const {

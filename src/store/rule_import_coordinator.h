@@ -2,6 +2,7 @@
 
 #include "model/document/automation_rule.h"
 #include "platform/cancellation_token.h"
+#include "platform/script_command_listener.h"
 #include "store/rule_import_error.h"
 #include "store/rule_import_gallery.h"
 
@@ -32,6 +33,10 @@ class RuleStore;
 /// tracks "Rule Import - Failed" and goes on with the next link; a pending rule holds the
 /// queue until it is answered.
 ///
+/// Each link is taken up in a turn of the event loop of its own, so that a long queue of links
+/// that fail at once holds neither the window nor a quit. At most `maxQueuedLinks` wait: the
+/// links past them are refused together, with one log line and one import error.
+///
 /// Links may come before the store is attached: they are downloaded and checked at once, and
 /// only confirming needs the store. Once a store is attached, each link waits for its initial
 /// load first. A confirmation after a failed initial load fails the import: nothing could keep
@@ -46,9 +51,14 @@ public:
     /// A fresh network access per link, so nothing (cookies, connections) outlives one import.
     using NetworkFactory = std::function<std::unique_ptr<QNetworkAccessManager>()>;
 
+    /// Links that may wait to be taken up (the one being imported not counted): as many as
+    /// other programs may hand over.
+    static constexpr std::size_t maxQueuedLinks = std::size_t(ScriptCommandLimits::maxWaitingOpenUrls);
+
     enum class State {
-        idle,           ///< Nothing processing or pending; the next link starts at once.
-        processing,     ///< A link is being checked and downloaded; new links only queue.
+        idle,           ///< Nothing processing or pending; the next link starts on the next turn.
+        processing,     ///< A link is being checked and downloaded, or the next is taken up on the
+                        ///< next turn; new links only queue.
         waitingForUser, ///< A pending rule waits for confirmPendingImport or cancelPendingImport.
     };
 
@@ -71,12 +81,13 @@ public:
     void setPresentation(RuleImportPresentation* presentation);
 
     /// Appends each link in order and works through the queue (links from the command line
-    /// or the bus, as given). An empty list does nothing.
+    /// or the bus, as given); the links past `maxQueuedLinks` waiting are refused. An empty
+    /// list does nothing.
     void openLinks(const QStringList& links);
     /// Hands over the store once launching has finished: links taken up from now on wait for
     /// its initial load, and a pending rule can be confirmed. Then works through the queue.
     void attachStore(RuleStore& store);
-    /// Starts the next link when idle.
+    /// Takes the next link up on the next turn of the event loop when idle.
     void processQueuedURLs();
 
     /// Adds the pending rule to the store as a disabled copy and tracks "Rule Import -
@@ -96,6 +107,9 @@ signals:
     void changed();
 
 private:
+    /// Takes the first queued link up on the next turn (once, however often asked).
+    void takeNextLinkLater();
+    void takeNextLink();
     QCoro::Task<void> importLink(QString link);
     void finishImport(std::optional<AutomationRule> rule, const QString& failure);
     QCoro::Task<void> confirmAfterInitialLoad();
@@ -115,6 +129,8 @@ private:
     std::optional<QString> m_importError;
     /// A confirmation waits for the store's initial load.
     bool m_confirmationWaiting = false;
+    /// The next link is taken up on the next turn.
+    bool m_nextLinkDue = false;
     CancellationSource m_lifetime;
 };
 

@@ -95,5 +95,61 @@ TEST_F(AppShell, ASecondStartExitsAndTheFirstStaysTheOnlyOne) {
     EXPECT_TRUE(mainWindowIsViewable(app.processId()));
 }
 
+// A start with far more links than may wait: the rest are refused with one line, and the links
+// are taken one per turn of the loop, so that neither the window nor a quit waits for them.
+TEST_F(AppShell, AStartWithTwentyThousandLinksOpensItsWindowAndQuitsOnSigterm) {
+    // Not a gallery's: each fails as it is taken up.
+    start(app, QStringList(20'000, QStringLiteral("mivo://import/?url=https://elsewhere.test/a.mivo")));
+    ASSERT_TRUE(waitForOutput(app, output, "Refused 19936 links past the 64 that may wait to be imported"))
+        << output.toStdString();
+    ASSERT_TRUE(waitForOutput(app, output, "Armed ")) << output.toStdString();
+    ASSERT_TRUE(waitFor([this] { return mainWindowIsViewable(app.processId()); }))
+        << "the main window titled \"Mivo\" never appeared";
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(15000));
+    output += QString::fromUtf8(app.readAllStandardError()) + QString::fromUtf8(app.readAllStandardOutput());
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(output.count(QStringLiteral("Refused 19936 links")), 1);
+}
+
+// Another program hands over 20,000 links that fail, each in a call of its own, as fast as the
+// bus takes them: Mivo takes them up as it can, refuses those that cannot wait, and a quit in
+// the middle of the burst ends it.
+TEST_F(AppShell, AQuitDuringABurstOfFailingLinksEndsMivo) {
+    start(app);
+    ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << output.toStdString();
+    QProcess burst;
+    burst.setProcessEnvironment(applicationEnvironment(home.path(), "linux"));
+    burst.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import dbus, dbus.mainloop.glib, sys\n"
+                        "from gi.repository import GLib\n"
+                        "dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)\n"
+                        "mivo = dbus.SessionBus().get_object('app.mivo.Mivo', '/app/mivo/Mivo', "
+                        "introspect=False)\n"
+                        "for i in range(20000):\n"
+                        "    mivo.OpenUrls(['mivo://import/?url=https://elsewhere.test/%d' % i],\n"
+                        "                  dbus_interface='app.mivo.Mivo', timeout=600,\n"
+                        "                  reply_handler=lambda: None, error_handler=lambda e: None)\n"
+                        "print('sent', flush=True)\n"
+                        "GLib.MainLoop().run()\n")});
+    ASSERT_TRUE(burst.waitForStarted(10000));
+    QString sent;
+    ASSERT_TRUE(waitForOutput(burst, sent, "sent")) << sent.toStdString();
+    // Mivo is in the middle of it.
+    ASSERT_TRUE(waitForOutput(app, output, "import failed")) << output.toStdString();
+    app.terminate();
+    const bool ended = app.waitForFinished(15000);
+    burst.kill();
+    burst.waitForFinished(5000);
+    ASSERT_TRUE(ended);
+    output += QString::fromUtf8(app.readAllStandardError()) + QString::fromUtf8(app.readAllStandardOutput());
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(output.contains("Quit with exit code 0"));
+}
+
 } // namespace
 } // namespace mivo::test

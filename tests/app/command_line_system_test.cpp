@@ -6,6 +6,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
@@ -97,6 +98,52 @@ private:
 };
 
 namespace {
+
+/// A session bus of its own listening at `socket`, as a desktop whose bus runs per user keeps it
+/// at $XDG_RUNTIME_DIR/bus, for the life of this object.
+class UserBus final {
+public:
+    explicit UserBus(const QString& socket) {
+        const QString config = socket + QStringLiteral(".conf");
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return;
+        }
+        file.write(QStringLiteral(
+                       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                       "<busconfig><type>session</type><listen>unix:path=%1</listen>"
+                       "<auth>EXTERNAL</auth><policy context=\"default\">"
+                       "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                       "<allow own=\"*\"/></policy></busconfig>\n")
+                       .arg(socket)
+                       .toUtf8());
+        file.close();
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                        QStringLiteral("--config-file=") + config});
+        // The address is printed once the bus listens (a warning on standard error may come first).
+        QByteArray printed;
+        if (m_daemon.waitForStarted(10000)) {
+            while (!printed.contains('\n') && m_daemon.waitForReadyRead(20000)) {
+                printed += m_daemon.readAllStandardOutput();
+            }
+        }
+        m_started = printed.startsWith("unix:");
+    }
+    ~UserBus() {
+        m_daemon.terminate();
+        m_daemon.waitForFinished(5000);
+    }
+    UserBus(const UserBus&) = delete;
+    UserBus& operator=(const UserBus&) = delete;
+
+    bool started() const { return m_started; }
+
+private:
+    QProcess m_daemon;
+    bool m_started = false;
+};
 
 struct Answer {
     int exitCode = -1;
@@ -324,6 +371,36 @@ TEST(CommandLine, EachCommandLineCallsTheVerbTheRunningMivoOrNothing) {
                 << asked << ": " << answer.standardError.toStdString();
         }
     }
+}
+
+// A desktop whose session bus runs per user sets no DBUS_SESSION_BUS_ADDRESS: the bus is the
+// socket $XDG_RUNTIME_DIR/bus. The verb and a second start find the running Mivo there, as Mivo
+// itself finds the bus.
+TEST(CommandLine, WithoutTheAddressTheVerbAndASecondStartFindTheUsersBus) {
+    QTemporaryDir home;
+    QProcessEnvironment env = applicationEnvironment(home.path(), "linux");
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    const QString socket = QDir(home.path()).filePath(QStringLiteral("runtime/bus"));
+    const UserBus bus(socket);
+    ASSERT_TRUE(bus.started());
+    InstanceLock::Result lockResult = InstanceLock::Result::failed;
+    QString lockError;
+    const std::unique_ptr<InstanceLock> lock = InstanceLock::tryAcquire(
+        QDir(home.path()).filePath(QStringLiteral("runtime/Mivo/instance.lock")), lockResult, lockError);
+    ASSERT_EQ(lockResult, InstanceLock::Result::acquired) << lockError.toStdString();
+    const RunningStandIn running(QStringLiteral("unix:path=") + socket);
+    ASSERT_TRUE(running.registered);
+
+    const Answer triggered =
+        runMivo(env, {QStringLiteral("trigger"), QStringLiteral("--kind=shell"), QStringLiteral("7D2F")});
+    EXPECT_EQ(triggered.exitCode, 0) << triggered.standardError.toStdString();
+    EXPECT_TRUE(triggered.standardError.isEmpty()) << triggered.standardError.toStdString();
+    const QString link = QStringLiteral("mivo://import/?url=https://mivo.app/rule-gallery/rules/a.mivo");
+    const Answer handedOver = runMivo(env, {link});
+    EXPECT_EQ(handedOver.exitCode, 0) << handedOver.standardError.toStdString();
+    EXPECT_FALSE(handedOver.standardOutput.contains(QStringLiteral("Mivo is already running.")));
+    EXPECT_EQ(running.standIn().received(), (QStringList{QStringLiteral("Trigger(shell, 7D2F, )"),
+                                                         QStringLiteral("OpenUrls(%1)").arg(link)}));
 }
 
 } // namespace

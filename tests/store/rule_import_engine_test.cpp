@@ -359,3 +359,36 @@ TEST_F(ImportFlow, ACoordinatorDestroyedMidDownloadStopsIt) {
     EXPECT_TRUE(events().isEmpty());
     EXPECT_TRUE(presentation.errors.isEmpty());
 }
+
+// Links that fail at once (a start with thousands of bad links, a burst of hand-overs) are taken
+// one per turn of the event loop, not one inside the ending of the other, and at most 64 wait:
+// the rest are refused together, with one message.
+TEST_F(ImportFlow, ALongRunOfFailingLinksIsBoundedAndTakenOnePerTurn) {
+    coordinator->attachStore(loadedStore());
+    const QString bad = kGallery + QStringLiteral("a.mivo");
+    constexpr qsizetype kOffered = 20'000;
+    coordinator->openLinks(QStringList(kOffered, bad));
+    const qsizetype kept = qsizetype(RuleImportCoordinator::maxQueuedLinks);
+    ASSERT_EQ(kept, 64);
+    EXPECT_EQ(coordinator->queuedURLs().size(), std::size_t(kept));
+    EXPECT_EQ(coordinator->state(), RuleImportCoordinator::State::processing);
+    EXPECT_EQ(
+        presentation.errors,
+        QStringList{QStringLiteral("Could not import %1 of the links: at most 64 can wait to be imported.")
+                        .arg(kOffered - kept)});
+
+    for (qsizetype turn = 1; turn <= kept; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(presentation.errors.size(), 1 + turn);
+        EXPECT_EQ(presentation.errors.back(), kInvalidLink);
+    }
+    EXPECT_EQ(coordinator->state(), RuleImportCoordinator::State::idle);
+    EXPECT_TRUE(coordinator->queuedURLs().empty());
+    EXPECT_EQ(events(), QStringList(kept, QStringLiteral("Rule Import - Failed")));
+
+    // Room again: as many may wait as before.
+    coordinator->openLinks(QStringList(kept, bad));
+    EXPECT_EQ(coordinator->queuedURLs().size(), std::size_t(kept));
+    settle();
+    EXPECT_EQ(presentation.errors.size(), 1 + 2 * kept);
+}

@@ -79,6 +79,31 @@ protected:
         return {lines.value(0), lines.value(1)};
     }
 
+    /// One call of `method` whose one text argument is `bytes` long: the payload of a Trigger, or
+    /// one link of OpenUrls.
+    OpenUrlsReply callWithText(const QString& method, qsizetype bytes) {
+        QProcess process;
+        process.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import dbus, sys\n"
+                            "mivo = dbus.SessionBus().get_object('app.mivo.Mivo', '/app/mivo/Mivo')\n"
+                            "text = 'x' * int(sys.argv[2])\n"
+                            "try:\n"
+                            "    if sys.argv[1] == 'Trigger':\n"
+                            "        mivo.Trigger('shell', '', text, dbus_interface='app.mivo.Mivo')\n"
+                            "    else:\n"
+                            "        mivo.OpenUrls([text], dbus_interface='app.mivo.Mivo')\n"
+                            "except dbus.DBusException as e:\n"
+                            "    print(e.get_dbus_name())\n"
+                            "    print(e.get_dbus_message())\n"),
+             method, QString::number(bytes)});
+        EXPECT_TRUE(detail::spinUntil([&] { return process.state() == QProcess::NotRunning; }, 60000ms));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(u'\n');
+        return {lines.value(0), lines.value(1)};
+    }
+
     DBusScriptCommandListener listener{clock};
     AutomationRule first = shellRule(QStringLiteral("First"));
     AutomationRule second = shellRule(QStringLiteral("Second"));
@@ -210,6 +235,36 @@ TEST_F(ScriptCommandSystemTest, OpenUrlsRefusesLinksBeyondTheSixtyFourThatMayWai
     EXPECT_EQ(callOpenUrls(11).name, QStringLiteral("app.mivo.Mivo.Error.Refused"));
     EXPECT_EQ(callOpenUrls(10).name, QString());
     EXPECT_EQ(waiting.size(), 64);
+}
+
+// A call far past the bounds is refused as it arrives, with the bound it broke, and the
+// interface answers the next call as before (the bus library stops reading while it holds
+// 63 MiB of calls, and once stayed stopped).
+TEST_F(ScriptCommandSystemTest, ACallOfSixtyFourMebibytesIsRefusedAndTheNextIsAnswered) {
+    QList<QStringList> received;
+    listener.setOpenUrlsHandler([&](QStringList urls) { received.append(urls); }, [] { return 0; });
+    claim();
+    arm({first});
+    constexpr qsizetype kMebibyte = 1024 * 1024;
+    const struct {
+        QString method;
+        qsizetype bytes;
+        QString refusal;
+    } cases[] = {
+        {QStringLiteral("Trigger"), 64 * kMebibyte, QStringLiteral("The payload is larger than 64 KiB.")},
+        // An array the bus carries holds at most 64 MiB.
+        {QStringLiteral("OpenUrls"), 64 * kMebibyte - 1024, QStringLiteral("A link is longer than 8 KiB.")}};
+    for (const auto& c : cases) {
+        const OpenUrlsReply reply = callWithText(c.method, c.bytes);
+        EXPECT_EQ(reply.name, QStringLiteral("app.mivo.Mivo.Error.Refused")) << c.method.toStdString();
+        EXPECT_EQ(reply.message, c.refusal) << c.method.toStdString();
+        const auto result = trigger(
+            {QStringLiteral("--kind"), QStringLiteral("shell"), first.id.toString(QUuid::WithoutBraces)});
+        EXPECT_EQ(result.exitCode, 0) << c.method.toStdString() << ": " << result.standardError.toStdString();
+        EXPECT_EQ(runsAfter(1).size(), 1u) << c.method.toStdString();
+        EXPECT_EQ(callOpenUrls(1).name, QString()) << c.method.toStdString();
+    }
+    EXPECT_EQ(received.size(), 2);
 }
 
 } // namespace

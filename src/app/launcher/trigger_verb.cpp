@@ -2,6 +2,7 @@
 
 #include "app/launcher/unix_bus_call.h"
 #include "platform/linux/script_command_bus_names.h"
+#include "platform/linux/session_bus_address.h"
 
 #include <chrono>
 #include <cstdio>
@@ -299,8 +300,9 @@ CallResult callThroughLibrary(const char* address, const unix_bus::MethodCall& m
 /// Sends the command: 0 once Mivo accepted it, else the failure on standard error.
 int sendTrigger(const std::string& kind, const std::string& parameter, const std::string& payload) {
     const std::string notRunning = "Mivo is not running on the session bus.";
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address == nullptr || *address == '\0') {
+    // Found as the running Mivo finds it.
+    const std::string address = sessionBusAddress();
+    if (address.empty()) {
         return fail(notRunning);
     }
     const unix_bus::MethodCall trigger{kServiceName,
@@ -320,7 +322,7 @@ int sendTrigger(const std::string& kind, const std::string& parameter, const std
         result = unix_bus::call(*sockets, trigger, deadline);
     }
     if (result.end == CallResult::End::authenticationRefused) {
-        result = callThroughLibrary(address, trigger, deadline);
+        result = callThroughLibrary(address.c_str(), trigger, deadline);
     }
     if (result.end == CallResult::End::error && isNoAnswer(result.errorName)) {
         result.end = CallResult::End::noAnswer;

@@ -2,11 +2,9 @@
 
 #include "platform/bus_start.h"
 #include "platform/linux/bus_probe.h"
-#include "platform/xdg_folders.h"
+#include "platform/linux/session_bus_address.h"
 
 #include <QDBusError>
-#include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QThread>
@@ -22,21 +20,6 @@ namespace {
 
 QString busName(BusConnections::Bus bus) {
     return bus == BusConnections::Bus::Session ? QStringLiteral("session bus") : QStringLiteral("system bus");
-}
-
-QByteArray sessionBusAddress() {
-    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address.isEmpty()) {
-        return address;
-    }
-    if (const std::optional<QString> runtime = xdgRuntimeDir()) {
-        const QString runtimeBus = *runtime + QStringLiteral("/bus");
-        if (QFileInfo::exists(runtimeBus)) {
-            return "unix:path=" + QFile::encodeName(runtimeBus).toPercentEncoding("/-_.");
-        }
-    }
-    // Left to the bus library (it may start a bus of its own).
-    return {};
 }
 
 QByteArray systemBusAddress() {
@@ -79,7 +62,8 @@ struct BusChecks {
             return;
         }
         started = true;
-        session.address = sessionBusAddress();
+        // Empty when none is known: left to the bus library (it may start a bus of its own).
+        session.address = QByteArray::fromStdString(sessionBusAddress());
         system.address = systemBusAddress();
         for (const auto bus : {BusConnections::Bus::Session, BusConnections::Bus::System}) {
             std::thread([this, bus] { run(bus); }).detach();

@@ -7,6 +7,7 @@
 #include <QDBusError>
 #include <QDBusPendingCall>
 #include <QLoggingCategory>
+#include <dbus/dbus.h>
 #include <qcoro/qcorodbus.h>
 #include <unistd.h>
 
@@ -25,6 +26,17 @@ constexpr int kCallerQuestionTimeoutMs = 10'000;
 constexpr uint kDoNotQueue = 0x4;
 constexpr uint kPrimaryOwner = 1;
 constexpr uint kAlreadyOwner = 4;
+
+/// How many bytes of received messages the connection holds before it stops reading.
+///
+/// The D-Bus library stops reading while the messages it has received and not yet freed hold
+/// its default bound (63 MiB), and reads on once they are freed. QtDBus frees a call on the
+/// thread that answered it, and from there cannot switch its own thread's socket notifier back
+/// on ("Socket notifiers cannot be enabled or disabled from another thread"): one call of 64 MiB
+/// left the connection deaf until the process ended. The bound is raised past a few of the
+/// largest messages the bus carries (128 MiB each), so that calls never reach it; a call past
+/// the listener's bounds is refused and freed as it arrives.
+constexpr long kReceivedBytesBound = 4L * DBUS_MAXIMUM_MESSAGE_LENGTH;
 
 QString callerText(const std::optional<qint64>& processID) {
     return processID ? QStringLiteral("process %1").arg(*processID) : QStringLiteral("an unknown process");
@@ -46,6 +58,9 @@ DBusScriptCommandListener::~DBusScriptCommandListener() {
 void DBusScriptCommandListener::attachBus(QDBusConnection bus) {
     if (m_bus || !bus.isConnected()) {
         return;
+    }
+    if (auto* connection = static_cast<DBusConnection*>(bus.internalPointer())) {
+        dbus_connection_set_max_received_size(connection, kReceivedBytesBound);
     }
     m_bus = std::move(bus);
     m_attached.set();
@@ -126,6 +141,11 @@ void DBusScriptCommandListener::Trigger(const QString& kind, const QString& para
     if (!calledFromDBus()) {
         return;
     }
+    // Past the bounds, whoever calls: refused before the call is held any longer.
+    if (const auto refusal = scriptCommandSizeRefusal(parameter, payload)) {
+        refuseAtOnce(*refusal);
+        return;
+    }
     setDelayedReply(true);
     // Runs on by itself; the call is answered when the caller is known.
     [[maybe_unused]] auto answering = answerTrigger(message(), kind, parameter, payload);
@@ -135,8 +155,19 @@ void DBusScriptCommandListener::OpenUrls(const QStringList& urls) {
     if (!calledFromDBus()) {
         return;
     }
+    // The links waiting are counted once the caller is known; their number and size now.
+    if (const auto refusal = openUrlsRefusal(urls)) {
+        refuseAtOnce(*refusal);
+        return;
+    }
     setDelayedReply(true);
     [[maybe_unused]] auto answering = answerOpenUrls(message(), urls);
+}
+
+void DBusScriptCommandListener::refuseAtOnce(const QString& refusal) {
+    qCWarning(lcScriptCommandBus).noquote()
+        << "Refused a" << message().member() << "call from" << message().service() + ":" << refusal;
+    sendErrorReply(script_command_bus::kRefusedError, refusal);
 }
 
 QCoro::Task<DBusScriptCommandListener::Caller> DBusScriptCommandListener::identify(QString sender) {

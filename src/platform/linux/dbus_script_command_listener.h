@@ -16,9 +16,10 @@ class Clock;
 
 /// The script-command listener on the session bus: exports Trigger(s kind, s parameter,
 /// s payload) and OpenUrls(as urls) at "/app/mivo/Mivo" (interface "app.mivo.Mivo") and owns
-/// "app.mivo.Mivo". Each call is answered only after the bus daemon said which user and
-/// process made it (asked asynchronously, bounded): calls from another user are refused, and
-/// the caller's process id goes with each command.
+/// "app.mivo.Mivo". A call past the size bounds is refused as it arrives; any other is answered
+/// only after the bus daemon said which user and process made it (asked asynchronously,
+/// bounded): calls from another user are refused, and the caller's process id goes with each
+/// command.
 class DBusScriptCommandListener final : public ScriptCommandListener, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.mivo.Mivo")
@@ -47,6 +48,8 @@ private:
     QCoro::Task<Caller> identify(QString sender);
     QCoro::Task<void> answerTrigger(QDBusMessage call, QString kind, QString parameter, QString payload);
     QCoro::Task<void> answerOpenUrls(QDBusMessage call, QStringList urls);
+    /// Answers the call being delivered with `refusal`, before its caller is known.
+    void refuseAtOnce(const QString& refusal);
     /// Answers `call` with an error unless `caller` is this user; whether it is.
     bool admit(const QDBusMessage& call, const Caller& caller);
 

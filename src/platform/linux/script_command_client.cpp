@@ -1,5 +1,6 @@
 #include "platform/linux/bus_probe.h"
 #include "platform/linux/script_command_bus.h"
+#include "platform/linux/session_bus_address.h"
 #include "platform/script_command_listener.h"
 
 #include <QDBusConnection>
@@ -20,14 +21,15 @@ bool isNoAnswer(const QDBusMessage& reply);
 /// the caller before the process ends: QtDBus's thread must not handle messages while the
 /// application object goes away.
 std::optional<QDBusConnection> answeringSessionBus(std::chrono::milliseconds timeout) {
-    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Where the running Mivo and the `mivo` command find the bus.
+    const QByteArray address = QByteArray::fromStdString(sessionBusAddress());
     if (address.isEmpty()) {
         return std::nullopt;
     }
     if (const auto answers = busAnswers(address, timeout); answers && !*answers) {
         return std::nullopt;
     }
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, kClientConnection);
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), kClientConnection);
     if (!bus.isConnected()) {
         QDBusConnection::disconnectFromBus(kClientConnection);
         return std::nullopt;

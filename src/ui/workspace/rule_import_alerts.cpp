@@ -81,6 +81,11 @@ void RuleImportAlerts::showPendingImport(const AutomationRule& rule) {
 }
 
 void RuleImportAlerts::showImportError(const QString& message) {
+    // The box still shown takes the latest message: a run of failing links shows one box.
+    if (m_error && m_error->isVisible()) {
+        m_error->setText(message);
+        return;
+    }
     delete m_error;
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Rule Import"), message,
                                 QMessageBox::NoButton, &m_window);
