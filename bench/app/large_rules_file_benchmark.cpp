@@ -16,6 +16,11 @@
 // BM_FileAtTheBound/2: three shell-script rules, the first with one more member of `[0,0,...]`,
 // up to the file bound: a value for every two bytes, past the values read of a file its size, so
 // refused (arms 0) at a peak of about three times the file.
+// BM_RuleIdentifiers/rules:<N>/ids:<kind>: N copies of one shell-script rule, whose identifiers
+// differ only in the copy's number, written as scripts and generators write them: in their first
+// eight digits (ids:1, as BM_FileAtTheBound does) or in their fourth group (ids:2, which Qt's own
+// hash of a QUuid puts in one bucket), beside random identifiers (ids:0). Each is to arm within
+// 1.5 × the time of the random ones.
 
 #include "../support/bench_xcb.h"
 #include "mivo_home.h"
@@ -25,9 +30,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QUuid>
 #include <QtEndian>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -39,10 +46,16 @@ namespace {
 
 constexpr qsizetype kMiB = qsizetype(1) << 20;
 
+/// How each copy's identifiers are made its own: each a new random identifier, or the copy's number
+/// in their first eight digits or in their fourth group (at most 65,536 copies), as scripts that
+/// count write them.
+enum class CopyIdentifiers { random, firstDigits, fourthGroup };
+
 /// The rules file of `rules` copies of the rules of `sample` (whose first rule's title is
 /// "TITLE" when `title` is given, the title written in its place), each copy's identifiers
 /// made its own, written to `path` a copy at a time; its size.
-qint64 writeCopies(const QString& path, const RuleFile& sample, qint64 copies, const QByteArray& title = {}) {
+qint64 writeCopies(const QString& path, const RuleFile& sample, qint64 copies, const QByteArray& title = {},
+                   CopyIdentifiers identifiers = CopyIdentifiers::firstDigits) {
     QByteArray text = encodeRuleFile(sample);
     if (!title.isEmpty()) {
         text.replace("\"TITLE\"", '"' + title + '"');
@@ -50,13 +63,17 @@ qint64 writeCopies(const QString& path, const RuleFile& sample, qint64 copies, c
     const qsizetype open = text.indexOf("\"rules\" : [") + 11;
     const qsizetype close = text.lastIndexOf("\n  ],\n  \"schemaVersion\"");
     const QByteArray rules = text.mid(open, close - open);
-    // The first eight digits of every identifier carry the copy's number.
+    // Where each identifier starts: the copy's number is written into it.
     std::vector<qsizetype> ids;
+    // Where each identifier occurs, so that a random one replaces all its occurrences in a copy.
+    QHash<QString, std::vector<qsizetype>> occurrences;
     static const QRegularExpression uuid(
         QStringLiteral("\"[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\""));
     const QString latin = QString::fromLatin1(rules);
     for (auto match = uuid.globalMatch(latin); match.hasNext();) {
-        ids.push_back(match.next().capturedStart() + 1);
+        const QRegularExpressionMatch found = match.next();
+        ids.push_back(found.capturedStart() + 1);
+        occurrences[found.captured().mid(1, 36)].push_back(found.capturedStart() + 1);
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -65,9 +82,23 @@ qint64 writeCopies(const QString& path, const RuleFile& sample, qint64 copies, c
     file.write(text.left(open));
     QByteArray copy = rules;
     for (qint64 index = 0; index < copies; ++index) {
-        const QByteArray number = QByteArray::number(index, 16).toUpper().rightJustified(8, '0');
-        for (const qsizetype at : ids) {
-            std::memcpy(copy.data() + at, number.constData(), 8);
+        if (identifiers == CopyIdentifiers::random) {
+            for (const std::vector<qsizetype>& places : std::as_const(occurrences)) {
+                const QByteArray id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+                for (const qsizetype at : places) {
+                    std::memcpy(copy.data() + at, id.constData(), 36);
+                }
+            }
+        } else if (identifiers == CopyIdentifiers::fourthGroup) {
+            const QByteArray number = QByteArray::number(index, 16).toUpper().rightJustified(4, '0', true);
+            for (const qsizetype at : ids) {
+                std::memcpy(copy.data() + at + 19, number.constData(), 4);
+            }
+        } else {
+            const QByteArray number = QByteArray::number(index, 16).toUpper().rightJustified(8, '0');
+            for (const qsizetype at : ids) {
+                std::memcpy(copy.data() + at, number.constData(), 8);
+            }
         }
         if (index > 0) {
             file.write(",", 1);
@@ -230,6 +261,25 @@ BENCHMARK(BM_FileAtTheBound)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RuleIdentifiers(benchmark::State& state) {
+    const qint64 rules = state.range(0);
+    const RuleFile sample = shellScriptRules(1);
+    const auto identifiers = CopyIdentifiers(state.range(1));
+    runOn(state, [&](const QString& path) { return writeCopies(path, sample, rules, {}, identifiers); });
+    const auto armed = state.counters.find("armed");
+    if (armed != state.counters.end() && qint64(armed->second.value) != rules) {
+        state.SkipWithError("Mivo armed fewer rules than the file holds");
+    }
+}
+BENCHMARK(BM_RuleIdentifiers)
+    ->ArgsProduct({{5000, 10000, 20000, 40000},
+                   {int(CopyIdentifiers::random), int(CopyIdentifiers::firstDigits),
+                    int(CopyIdentifiers::fourthGroup)}})
+    ->ArgNames({"rules", "ids"})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

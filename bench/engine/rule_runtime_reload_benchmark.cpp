@@ -199,7 +199,7 @@ void BM_ApplyOneChangedRuleAmongFiveHundred(benchmark::State& state) {
         rules[250].title = QStringLiteral("Edited %1").arg(state.iterations());
         runToEnd([](RuleRuntime& runtime, std::vector<AutomationRule> all) -> QCoro::Task<bool> {
             const QUuid edited = all[250].id;
-            QHash<QUuid, bool> validity;
+            UuidHash<bool> validity;
             validity.insert(edited, true);
             // Named before it is awaited: GCC 12 destroys a temporary of a co_await expression twice.
             RuleHandOver handOver{.rules = sharedRules(std::move(all)),

@@ -225,7 +225,7 @@ public:
     std::optional<QString> loadedPermissionSignature() const override { return std::nullopt; }
     QCoro::Task<void> notifyInitialLoadCompleted() override { co_return; }
     QCoro::Task<RuleStopResult> stopRule(QUuid, std::optional<QUuid>) override { co_return RuleStopResult{}; }
-    void applyClearStatuses(QSet<QUuid>) override {}
+    void applyClearStatuses(UuidSet) override {}
 };
 
 /// Rules in memory; loads the given document, drops saves.

@@ -73,7 +73,7 @@ struct Fixture {
 
     std::vector<AutomationRule> rules;
     std::vector<RuleGroup> groups;
-    QSet<QUuid> expanded;
+    UuidSet expanded;
     MemorySettings settings;
     SimulatedClock clock;
     AutomationsSidebarModel model{{}, {}, settings};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/runtime/rule_runtime.h"
+#include "platform/uuid_key.h"
 
 #include <functional>
 
@@ -31,9 +32,7 @@ public:
     }
     QCoro::Task<void> notifyInitialLoadCompleted() override;
     QCoro::Task<RuleStopResult> stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) override;
-    void applyClearStatuses(QSet<QUuid> ruleIDs) override {
-        m_runtime.applyClearStatuses(std::move(ruleIDs));
-    }
+    void applyClearStatuses(UuidSet ruleIDs) override { m_runtime.applyClearStatuses(std::move(ruleIDs)); }
 
     /// The enabled rules that listen to their trigger now.
     ArmedRules listeningRules() const;

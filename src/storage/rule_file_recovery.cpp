@@ -1,6 +1,7 @@
 #include "storage/rule_file_recovery.h"
 
 #include "model/document/rule_repository_error.h"
+#include "platform/uuid_key.h"
 #include "storage/file_operations.h"
 #include "storage/linked_file.h"
 #include "storage/rule_backups.h"
@@ -89,7 +90,7 @@ std::optional<RuleLoadResult> repairRuleFile(const QByteArray& damaged, const QS
     report.method = RuleRecoveryReport::Method::repaired;
 
     RuleFile repaired;
-    QSet<QUuid> groupIDs;
+    UuidSet groupIDs;
     for (const RuleGroup& group : decoded.groups) {
         if (groupIDs.contains(group.id)) {
             report.droppedGroups.push_back({group.id, group.title});
@@ -98,7 +99,7 @@ std::optional<RuleLoadResult> repairRuleFile(const QByteArray& damaged, const QS
         groupIDs.insert(group.id);
         repaired.groups.push_back(group);
     }
-    QSet<QUuid> ruleIDs;
+    UuidSet ruleIDs;
     for (const AutomationRule& original : decoded.rules) {
         if (ruleIDs.contains(original.id)) {
             report.droppedRules.push_back({original.id, original.title});

@@ -100,12 +100,12 @@ SharedAutomationRules RuleRuntimeCoordinator::sharedVersions(const std::vector<A
 }
 
 void RuleRuntimeCoordinator::refreshKnownRules(const SharedAutomationRules& rules) {
-    QHash<QUuid, SharedAutomationRule> next;
+    UuidHash<SharedAutomationRule> next;
     next.reserve(qsizetype(rules.size()));
     for (const SharedAutomationRule& rule : rules) {
         next.insert(rule->id, rule);
     }
-    QSet<QUuid> changed;
+    UuidSet changed;
     for (auto it = m_knownRulesByID.cbegin(); it != m_knownRulesByID.cend(); ++it) {
         const auto now = next.constFind(it.key());
         if (now == next.cend() || (*now != *it && **now != **it)) {
@@ -125,9 +125,9 @@ void RuleRuntimeCoordinator::refreshKnownRules(const SharedAutomationRules& rule
 
 void RuleRuntimeCoordinator::storeHandover(const SharedAutomationRules& rules,
                                            const ValidationResults& results) {
-    QHash<QUuid, bool> validity;
+    UuidHash<bool> validity;
     std::vector<QUuid> ids;
-    QHash<QUuid, qsizetype> positions;
+    UuidHash<qsizetype> positions;
     validity.reserve(qsizetype(rules.size()));
     ids.reserve(rules.size());
     positions.reserve(qsizetype(rules.size()));
@@ -223,7 +223,7 @@ SharedAutomationRules RuleRuntimeCoordinator::knownVersions() const {
 }
 
 void RuleRuntimeCoordinator::scheduleHandover(std::optional<SharedAutomationRules> rules,
-                                              QHash<QUuid, bool> validity,
+                                              UuidHash<bool> validity,
                                               std::optional<RuleStoreValidity> found) {
     cancelHandover();
     m_handover = std::make_unique<CancellationSource>();
@@ -232,7 +232,7 @@ void RuleRuntimeCoordinator::scheduleHandover(std::optional<SharedAutomationRule
 }
 
 QCoro::Task<void> RuleRuntimeCoordinator::runHandover(std::optional<SharedAutomationRules> rules,
-                                                      QHash<QUuid, bool> validity,
+                                                      UuidHash<bool> validity,
                                                       std::optional<RuleStoreValidity> found,
                                                       CancellationToken token) {
     auto alive = m_alive;

@@ -4,6 +4,7 @@
 #include "model/validation/rule_validation_result.h"
 #include "platform/cancellation_token.h"
 #include "platform/clock.h"
+#include "platform/uuid_key.h"
 #include "store/rule_store_runtime.h"
 
 #include <QHash>
@@ -39,7 +40,7 @@ public:
         QStringLiteral("runtimePermissionStateDidChange");
     static constexpr std::chrono::milliseconds kReloadRetryDelay{250};
 
-    using ValidationResults = QHash<QUuid, RuleValidationResult>;
+    using ValidationResults = UuidHash<RuleValidationResult>;
 
     /// Starts the permission cache's periodic refresh and observes its change notification.
     RuleRuntimeCoordinator(RuleStoreRuntime& runtime, RuleSystemPermissionCache& permissions,
@@ -95,7 +96,7 @@ private:
     SharedAutomationRules knownVersions() const;
     /// The runtime took a hand-over: it holds the known versions of every rule.
     void noteHandedOver() {
-        m_editedRuleIDs = m_knownMatchRuleIDs ? std::optional<QSet<QUuid>>(QSet<QUuid>{}) : std::nullopt;
+        m_editedRuleIDs = m_knownMatchRuleIDs ? std::optional<UuidSet>(UuidSet{}) : std::nullopt;
     }
     /// Takes `rules` as the known versions and clears the statuses of the rules that changed
     /// in any field, came or went.
@@ -107,11 +108,11 @@ private:
     /// `found` is the store's validity of `rules` (none after a single-rule edit, whose other
     /// results may be older than the permission states). No `rules`: the known versions when
     /// the hand-over runs, or only the edited ones where that suffices.
-    void scheduleHandover(std::optional<SharedAutomationRules> rules, QHash<QUuid, bool> validity,
+    void scheduleHandover(std::optional<SharedAutomationRules> rules, UuidHash<bool> validity,
                           std::optional<RuleStoreValidity> found = std::nullopt);
     /// Hands the rules over, with the edited rules' validity and the store's validity of a
     /// whole list.
-    QCoro::Task<void> runHandover(std::optional<SharedAutomationRules> rules, QHash<QUuid, bool> validity,
+    QCoro::Task<void> runHandover(std::optional<SharedAutomationRules> rules, UuidHash<bool> validity,
                                   std::optional<RuleStoreValidity> found, CancellationToken token);
     QCoro::Task<void> handOverImmediately(SharedAutomationRules rules, ValidationResults results,
                                           bool completesInitialLoad);
@@ -133,16 +134,16 @@ private:
     /// The identifiers of the last hand-over in order.
     std::vector<QUuid> m_runtimeRuleIDs;
     /// The place of each of them in the last whole-list hand-over.
-    QHash<QUuid, qsizetype> m_runtimePositionByRuleID;
+    UuidHash<qsizetype> m_runtimePositionByRuleID;
     /// The last version of each rule handed over, shared with the runtime.
-    QHash<QUuid, SharedAutomationRule> m_knownRulesByID;
-    QHash<QUuid, bool> m_validityByRuleID;
+    UuidHash<SharedAutomationRule> m_knownRulesByID;
+    UuidHash<bool> m_validityByRuleID;
     /// Whether the known versions are one for each of `m_runtimeRuleIDs`, each id once.
     bool m_knownMatchRuleIDs = false;
     /// The rules edited one by one since the runtime took the known versions of every rule: a
     /// hand-over of changed rules or a re-arming hands it these alone, at their cost, not that
     /// of every rule. None while a whole list is owed or the known versions do not match.
-    std::optional<QSet<QUuid>> m_editedRuleIDs;
+    std::optional<UuidSet> m_editedRuleIDs;
     std::unique_ptr<CancellationSource> m_handover;
     std::unique_ptr<CancellationSource> m_permissionChange;
     /// A hand-over failed and none has succeeded since.

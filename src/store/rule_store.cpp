@@ -153,7 +153,7 @@ void RuleStore::replaceContents(RuleFile file, bool clearUndoHistory) {
     if (clearUndoHistory) {
         m_undo->removeAllHistories();
     } else {
-        QSet<QUuid> ids;
+        UuidSet ids;
         for (const AutomationRule& rule : m_rules) {
             ids.insert(rule.id);
         }
@@ -201,7 +201,7 @@ void RuleStore::flushPendingEditFanout(bool save) {
     if (auto pending = std::move(m_pendingEditFanout)) {
         pending->cancel();
     }
-    const QSet<QUuid> edited = std::exchange(m_pendingEditedRuleIDs, {});
+    const UuidSet edited = std::exchange(m_pendingEditedRuleIDs, {});
     const bool full = std::exchange(m_requiresFullEditFanout, false);
     if (full || edited.size() >= 2) {
         m_validation->update(m_rules);

@@ -7,6 +7,7 @@
 #include "platform/async_event.h"
 #include "platform/cancellation_token.h"
 #include "platform/clock.h"
+#include "platform/uuid_key.h"
 #include "storage/rule_recovery_report.h"
 #include "store/root_list_entry.h"
 #include "store/rule_control_store.h"
@@ -131,7 +132,7 @@ public:
         /// The rules whose group or orders the deletion changed, as they were.
         std::vector<RulePlacement> previousPlacements;
         /// The root orders of the other groups that the deletion renumbered, as they were.
-        QHash<QUuid, double> previousGroupRootOrders;
+        UuidHash<double> previousGroupRootOrders;
         friend bool operator==(const PendingGroupDeletion&, const PendingGroupDeletion&) = default;
     };
 
@@ -271,7 +272,7 @@ public:
 
     /// Sets the root orders of root rules and groups; rules inside a group are left alone.
     /// Nothing is stamped, validated, handed on or saved: the caller chooses the values.
-    void reorderRootItems(const QHash<QUuid, double>& ruleOrders, const QHash<QUuid, double>& groupOrders);
+    void reorderRootItems(const UuidHash<double>& ruleOrders, const UuidHash<double>& groupOrders);
     /// Moves the rule to the root list, before `target` (after it with `after`), at the end
     /// when there is no target or it is not in the root list; the root list and the group
     /// left are renumbered. With `persist` the result is saved.
@@ -355,7 +356,7 @@ private:
     std::optional<RuleRecoveryReport> m_recoveryReport;
 
     std::unique_ptr<CancellationSource> m_pendingEditFanout;
-    QSet<QUuid> m_pendingEditedRuleIDs;
+    UuidSet m_pendingEditedRuleIDs;
     ChangeScope m_changeScope;
     // The rule the edit fan-out validates alone, for the scope of the results it announces.
     std::optional<QUuid> m_validatingRuleOnly;

@@ -30,8 +30,7 @@ void RuleStore::scheduleSave() {
     m_persistence->scheduleSave([this] { return currentFile(); }, false);
 }
 
-void RuleStore::reorderRootItems(const QHash<QUuid, double>& ruleOrders,
-                                 const QHash<QUuid, double>& groupOrders) {
+void RuleStore::reorderRootItems(const UuidHash<double>& ruleOrders, const UuidHash<double>& groupOrders) {
     for (AutomationRule& rule : m_rules) {
         if (const auto order = ruleOrders.constFind(rule.id);
             !rule.metadata.groupID && order != ruleOrders.cend()) {
@@ -63,8 +62,8 @@ void RuleStore::restoreStructure(const QHash<QUuid, RuleMetadata>& rules,
 }
 
 void RuleStore::applyRootOrder(const std::vector<RootListEntry>& entries) {
-    QHash<QUuid, double> ruleOrders;
-    QHash<QUuid, double> groupOrders;
+    UuidHash<double> ruleOrders;
+    UuidHash<double> groupOrders;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         (entries[k].kind == RootListEntry::Kind::rule ? ruleOrders : groupOrders)
             .insert(entries[k].id, orderAt(k));
@@ -73,7 +72,7 @@ void RuleStore::applyRootOrder(const std::vector<RootListEntry>& entries) {
 }
 
 void RuleStore::applyGroupOrder(const QUuid& groupID, const std::vector<QUuid>& ruleIDs) {
-    QHash<QUuid, double> orders;
+    UuidHash<double> orders;
     for (std::size_t k = 0; k < ruleIDs.size(); ++k) {
         orders.insert(ruleIDs[k], orderAt(k));
     }
@@ -149,8 +148,8 @@ void RuleStore::dissolveGroup(const QUuid& groupID) {
             entries.push_back(entry);
         }
     }
-    QHash<QUuid, double> ruleOrders;
-    QHash<QUuid, double> groupOrders;
+    UuidHash<double> ruleOrders;
+    UuidHash<double> groupOrders;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         (entries[k].kind == RootListEntry::Kind::rule ? ruleOrders : groupOrders)
             .insert(entries[k].id, orderAt(k));

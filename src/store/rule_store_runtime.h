@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/document/automation_rule.h"
+#include "platform/uuid_key.h"
 #include "store/weak_anchor.h"
 
 #include <QHash>
@@ -33,7 +34,7 @@ struct RuleStoreValidity {
     /// The rules of the hand-over found valid, each against the identifiers of all its rules.
     /// Only a valid result counts: the store checks Shortcut names against the list it read,
     /// so a rule it finds invalid may still be one the runtime arms.
-    QSet<QUuid> validRuleIDs;
+    UuidSet validRuleIDs;
 
     friend bool operator==(const RuleStoreValidity&, const RuleStoreValidity&) = default;
 };
@@ -83,7 +84,7 @@ struct RuleHandOver {
     /// The store's validity of each rule edited since the last hand-over, by identifier. As in
     /// `storeValidity`, only a valid finding counts: the runtime validates an edited tree the
     /// store found invalid itself.
-    QHash<QUuid, bool> editedValidity{};
+    UuidHash<bool> editedValidity{};
 
     /// A whole list, with the store's validity of it when known.
     static RuleHandOver wholeList(SharedAutomationRules rules,
@@ -122,7 +123,7 @@ public:
     virtual QCoro::Task<RuleStopResult> stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) = 0;
     /// Queues the clearing of the run statuses shown for these rules; queued steps apply in
     /// order, on a later turn of the main loop.
-    virtual void applyClearStatuses(QSet<QUuid> ruleIDs) = 0;
+    virtual void applyClearStatuses(UuidSet ruleIDs) = 0;
 
     /// For holders that must not keep the runtime alive: empty once it is gone.
     std::weak_ptr<RuleStoreRuntime> weakReference() const { return m_anchor.reference(); }

@@ -32,7 +32,7 @@ void RuleUndoCoordinator::record(const AutomationRule& before) {
 
 namespace {
 
-std::optional<AutomationRule> step(QHash<QUuid, RuleUndoCoordinator::History>& histories,
+std::optional<AutomationRule> step(UuidHash<RuleUndoCoordinator::History>& histories,
                                    const AutomationRule& current, bool backwards) {
     auto it = histories.find(current.id);
     if (it == histories.end()) {
@@ -80,7 +80,7 @@ bool RuleUndoCoordinator::canRedo(const QUuid& ruleID) const {
     return it != m_historiesByRuleID.cend() && !it->redoStack.empty();
 }
 
-void RuleUndoCoordinator::retainHistories(const QSet<QUuid>& ruleIDs) {
+void RuleUndoCoordinator::retainHistories(const UuidSet& ruleIDs) {
     const auto before = m_historiesByRuleID.size();
     for (auto it = m_historiesByRuleID.begin(); it != m_historiesByRuleID.end();) {
         it = ruleIDs.contains(it.key()) ? std::next(it) : m_historiesByRuleID.erase(it);

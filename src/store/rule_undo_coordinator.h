@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/document/automation_rule.h"
+#include "platform/uuid_key.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -50,7 +51,7 @@ public:
     bool canUndo(const QUuid& ruleID) const;
     bool canRedo(const QUuid& ruleID) const;
     /// Drops the history of every rule not in `ruleIDs`.
-    void retainHistories(const QSet<QUuid>& ruleIDs);
+    void retainHistories(const UuidSet& ruleIDs);
     void removeAllHistories();
     void removeHistory(const QUuid& ruleID);
 
@@ -66,7 +67,7 @@ private:
     const Clock& m_clock;
     int m_maximumDepth;
     std::chrono::milliseconds m_coalescingInterval;
-    QHash<QUuid, History> m_historiesByRuleID;
+    UuidHash<History> m_historiesByRuleID;
     std::optional<QString> m_activeCoalescingKey;
 };
 

@@ -7,7 +7,7 @@ namespace mivo {
 
 namespace {
 
-template <typename T> void removeRulesNotIn(QHash<QUuid, T>& entries, const QSet<QUuid>& kept) {
+template <typename T> void removeRulesNotIn(UuidHash<T>& entries, const UuidSet& kept) {
     for (auto it = entries.begin(); it != entries.end();) {
         it = kept.contains(it.key()) ? std::next(it) : entries.erase(it);
     }
@@ -24,7 +24,7 @@ RuleValidationCoordinator::RuleValidationCoordinator(RuleValidator validator,
     , m_shortcuts(shortcuts) {}
 
 void RuleValidationCoordinator::update(const std::vector<AutomationRule>& rules) {
-    QSet<QUuid> available;
+    UuidSet available;
     available.reserve(qsizetype(rules.size()));
     for (const AutomationRule& rule : rules) {
         available.insert(rule.id);

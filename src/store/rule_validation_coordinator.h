@@ -3,6 +3,7 @@
 #include "model/document/automation_rule.h"
 #include "model/validation/rule_draft_validator.h"
 #include "model/validation/rule_validation_result.h"
+#include "platform/uuid_key.h"
 #include "store/rule_store_runtime.h"
 
 #include <QHash>
@@ -37,7 +38,7 @@ public:
     /// The stored result, or one without issues.
     RuleValidationResult result(const QUuid& ruleID) const;
     void removeValidation(const QUuid& ruleID);
-    const QHash<QUuid, RuleValidationResult>& resultsByRuleID() const { return m_resultsByRuleID; }
+    const UuidHash<RuleValidationResult>& resultsByRuleID() const { return m_resultsByRuleID; }
     /// The version of the rule that the last `update` or `validate` was given, shared, or none;
     /// the runtime's coordinator hands this version on when the rule still equals it instead of
     /// copying the rule again.
@@ -73,11 +74,11 @@ private:
     RuleValidator m_validator;
     RuleSystemPermissionCache& m_permissions;
     const RuleShortcutCatalog& m_shortcuts;
-    QHash<QUuid, RuleValidationResult> m_resultsByRuleID;
-    QHash<QUuid, Basis> m_basesByRuleID;
+    UuidHash<RuleValidationResult> m_resultsByRuleID;
+    UuidHash<Basis> m_basesByRuleID;
     QString m_context;
     quint64 m_contextGeneration = 0;
-    QSet<QUuid> m_availableRuleIDs;
+    UuidSet m_availableRuleIDs;
     /// Whether `update` changed m_availableRuleIDs since the last generation: compared there,
     /// once, not in the signature every validation of one rule reads.
     bool m_availableRuleIDsChanged = false;

@@ -150,11 +150,11 @@ TEST_F(RuleRuntimeCoordinatorTest, ASingleRuleEditIsHandedOverAloneWithItsValidi
         std::vector<AutomationRule> all{c.rule, rules[1]};
         coordinator.updateRule(c.rule, all, c.isValid);
         sim.clock.runDue();
-        EXPECT_EQ(runtime.clears, (std::vector<QSet<QUuid>>{{c.rule.id}}));
+        EXPECT_EQ(runtime.clears, (std::vector<UuidSet>{{c.rule.id}}));
         ASSERT_EQ(runtime.handOvers.size(), 1u);
         EXPECT_TRUE(runtime.handOvers[0].editsOnly) << "the other rules are not walked";
         EXPECT_EQ(runtime.handOvers[0].rules, std::vector<AutomationRule>{c.rule});
-        EXPECT_EQ(runtime.handOvers[0].validity, (QHash<QUuid, bool>{{c.rule.id, c.isValid}}));
+        EXPECT_EQ(runtime.handOvers[0].validity, (UuidHash<bool>{{c.rule.id, c.isValid}}));
         EXPECT_EQ(runtime.handOvers[0].storeValidity, std::nullopt);
         EXPECT_EQ(runtime.current, all);
     }
@@ -177,7 +177,7 @@ TEST_F(RuleRuntimeCoordinatorTest,
     std::vector<AutomationRule> handed = runtime.handOvers[0].rules;
     std::sort(handed.begin(), handed.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     EXPECT_EQ(handed, (std::vector<AutomationRule>{first, second}));
-    EXPECT_EQ(runtime.handOvers[0].validity, (QHash<QUuid, bool>{{first.id, true}, {second.id, false}}));
+    EXPECT_EQ(runtime.handOvers[0].validity, (UuidHash<bool>{{first.id, true}, {second.id, false}}));
     EXPECT_EQ(runtime.current, (std::vector<AutomationRule>{first, second}));
 
     // A runtime that does not hold the edited rule is handed every rule.
@@ -348,7 +348,7 @@ TEST_F(RuleRuntimeCoordinatorTest, ClearsTheStatusesOfChangedAndRemovedRulesOnly
     runtime.clearRecords();
     const std::vector<AutomationRule> next{test::withDelay(rules[0], 9), validRule(300)};
     coordinator.update(next, valid(next));
-    EXPECT_EQ(runtime.clears, (std::vector<QSet<QUuid>>{{rules[0].id, rules[1].id, next[1].id}}));
+    EXPECT_EQ(runtime.clears, (std::vector<UuidSet>{{rules[0].id, rules[1].id, next[1].id}}));
     runtime.clearRecords();
     coordinator.update(next, valid(next));
     EXPECT_TRUE(runtime.clears.empty());
@@ -358,7 +358,7 @@ TEST_F(RuleRuntimeCoordinatorTest, ClearsTheStatusesOfChangedAndRemovedRulesOnly
     sim.clock.runDue();
     EXPECT_TRUE(runtime.clears.empty());
     coordinator.updateRule(next[0], next, false);
-    EXPECT_EQ(runtime.clears, (std::vector<QSet<QUuid>>{{next[0].id}})) << "its validity changed";
+    EXPECT_EQ(runtime.clears, (std::vector<UuidSet>{{next[0].id}})) << "its validity changed";
 }
 
 TEST_F(RuleRuntimeCoordinatorTest, AFailingHandOverIsRetriedUntilSupersededOrApplied) {

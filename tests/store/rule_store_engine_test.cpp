@@ -159,9 +159,9 @@ TEST_F(RuleStoreTest, AnEditIsHandedOnAloneAfterTheFanoutDelayAndSavedAfterTheDe
     advance(1ms);
     ASSERT_EQ(runtime().handOvers.size(), 1u);
     ASSERT_EQ(runtime().edits().size(), 1u);
-    EXPECT_EQ(runtime().edits()[0].validity, (QHash<QUuid, bool>{{uuid(100), true}}));
+    EXPECT_EQ(runtime().edits()[0].validity, (UuidHash<bool>{{uuid(100), true}}));
     EXPECT_EQ(runtime().edits()[0].rules, std::vector<AutomationRule>{edited});
-    EXPECT_EQ(runtime().clears, (std::vector<QSet<QUuid>>{{uuid(100)}}));
+    EXPECT_EQ(runtime().clears, (std::vector<UuidSet>{{uuid(100)}}));
     EXPECT_EQ(store().persistence().status(), Status::saving());
 
     advance(399ms);
@@ -208,7 +208,7 @@ TEST_F(RuleStoreTest, AStructuralEditWaitsLongerAndACaseOnlyScriptEditIsAChange)
     EXPECT_TRUE(runtime().handOvers.empty());
     advance(1ms);
     ASSERT_EQ(runtime().edits().size(), 1u);
-    EXPECT_EQ(runtime().edits()[0].validity, (QHash<QUuid, bool>{{added.id, false}}))
+    EXPECT_EQ(runtime().edits()[0].validity, (UuidHash<bool>{{added.id, false}}))
         << "a node without an action makes the rule invalid";
     EXPECT_EQ(runtime().handOvers.size(), 1u);
     EXPECT_FALSE(store().validation().result(added.id).isValid());

@@ -33,7 +33,7 @@ public:
         std::vector<AutomationRule> rules;
         bool editsOnly = false;
         bool heldRules = false;
-        QHash<QUuid, bool> validity;
+        UuidHash<bool> validity;
         std::optional<RuleStoreValidity> storeValidity;
     };
 
@@ -47,7 +47,7 @@ public:
     std::optional<QString> loadedPermissionSignature() const override { return loadedPermissions; }
     QCoro::Task<void> notifyInitialLoadCompleted() override;
     QCoro::Task<RuleStopResult> stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) override;
-    void applyClearStatuses(QSet<QUuid> ruleIDs) override { clears.push_back(std::move(ruleIDs)); }
+    void applyClearStatuses(UuidSet ruleIDs) override { clears.push_back(std::move(ruleIDs)); }
 
     /// Forgets what was recorded so far.
     void clearRecords();
@@ -70,7 +70,7 @@ public:
     std::vector<HandOver> handOvers;
     /// The shared versions of every hand-over that came with rules, in order.
     std::vector<SharedAutomationRules> sharedHandOvers;
-    std::vector<QSet<QUuid>> clears;
+    std::vector<UuidSet> clears;
     int initialLoadNotifications = 0;
     int shutdowns = 0;
 

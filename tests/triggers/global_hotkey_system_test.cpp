@@ -207,7 +207,7 @@ TEST_F(GlobalHotkeySystemTest, AHeldCombinationLeavesTheOtherHotkeysArmed) {
     EXPECT_EQ(statusOf(k).lastErrorCode, QStringLiteral("hotkey_registration_failed"));
     EXPECT_EQ(hotkeys->heldCombinations().size(), 2);
     detail::spinUntil([&] { return store.triggerFailure(k.id).has_value(); }, 2000ms);
-    EXPECT_EQ(store.triggerFailures().keys(), QList<QUuid>{k.id}) << "only the refused rule is marked";
+    EXPECT_EQ(store.triggerFailures().keys(), QList<UuidKey>{k.id}) << "only the refused rule is marked";
     press(QStringLiteral("super+alt+j"));
     const auto runs = runsAfter(1);
     ASSERT_EQ(runs.size(), 1u);

@@ -4,14 +4,15 @@
 #include "platform/clock.h"
 #include "platform/rule_coded_error.h"
 #include "platform/speech_synthesizer.h"
+#include "platform/uuid_key.h"
 
 #include <QStringList>
 #include <QUuid>
 #include <exception>
-#include <map>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <unordered_map>
 
 namespace mivo {
 
@@ -89,7 +90,7 @@ private:
     Clock& m_clock;
     ActionStatusToasts* m_toasts;
     /// Toasts waiting to be removed after their speech ended.
-    std::map<QUuid, ClockTimer> m_dismissals;
+    std::unordered_map<UuidKey, ClockTimer> m_dismissals;
 };
 
 } // namespace mivo

@@ -4,8 +4,8 @@ namespace mivo {
 
 namespace {
 
-void collectProducers(const RuleNode& node, const QSet<QUuid>& wanted,
-                      QHash<QUuid, RuleActionVariableResolver::Producer>& producers) {
+void collectProducers(const RuleNode& node, const UuidSet& wanted,
+                      UuidHash<RuleActionVariableResolver::Producer>& producers) {
     for (const RuleComponentInstance& instance : node.instances) {
         if (wanted.contains(instance.id)) {
             producers.insert(instance.id, {node.id, node.kind, instance});
@@ -47,7 +47,7 @@ RuleActionVariableResolver::make(RuleActionContext context, const QSet<RuleVaria
 RuleActionVariableResolver
 RuleActionVariableResolver::withScope(RuleActionContext context, RuleVariableScope scope,
                                       const QSet<RuleVariableReference>& references) {
-    QSet<QUuid> wanted;
+    UuidSet wanted;
     for (const RuleVariableReference& reference : references) {
         if (reference.producerInstanceID) {
             wanted.insert(*reference.producerInstanceID);

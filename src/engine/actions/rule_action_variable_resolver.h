@@ -2,6 +2,7 @@
 
 #include "engine/actions/rule_action_handler.h"
 #include "model/presentation/rule_variable_scope.h"
+#include "platform/uuid_key.h"
 
 #include <QHash>
 #include <QSet>
@@ -51,7 +52,7 @@ private:
 
     RuleActionContext m_context;
     RuleVariableScope m_scope;
-    QHash<QUuid, Producer> m_producersByInstanceID;
+    UuidHash<Producer> m_producersByInstanceID;
 };
 
 } // namespace mivo

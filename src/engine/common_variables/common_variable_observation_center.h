@@ -4,6 +4,7 @@
 #include "platform/cancellation_token.h"
 #include "platform/clock.h"
 #include "platform/coroutine_wait_list.h"
+#include "platform/uuid_key.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -169,7 +170,7 @@ private:
 
     Clock& m_clock;
     CommonVariableChangeSources& m_sources;
-    QHash<QUuid, Subscription> m_subscriptions;
+    UuidHash<Subscription> m_subscriptions;
     std::map<CommonVariableFamily, FamilyState> m_active;
     std::map<CommonVariableFamily, QUuid> m_tokens;
     std::map<CommonVariableFamily, std::unique_ptr<FamilyTask>> m_tasks;

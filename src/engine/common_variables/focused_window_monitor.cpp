@@ -258,7 +258,7 @@ void FocusedWindowMonitor::emitFocusChange(const std::optional<ApplicationWindow
 void FocusedWindowMonitor::deliver(const Event& event) {
     // Handlers may subscribe or leave while they run: call those of this moment, each only
     // while it is still subscribed.
-    const QList<QUuid> tokens = m_subscriptions.keys();
+    const QList<UuidKey> tokens = m_subscriptions.keys();
     for (const QUuid& token : tokens) {
         const auto found = m_subscriptions.constFind(token);
         if (found == m_subscriptions.constEnd() || !found->types.contains(event.type)) {

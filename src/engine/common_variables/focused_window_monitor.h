@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/common_variables/application_window_snapshot.h"
+#include "platform/uuid_key.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -130,7 +131,7 @@ private:
     const PermissionProbe* m_permissions;
     std::function<void()> m_untrusted;
 
-    QHash<QUuid, Subscription> m_subscriptions;
+    UuidHash<Subscription> m_subscriptions;
     std::map<EventType, int> m_eventCounts;
     std::optional<QUuid> m_workspaceToken;
     std::optional<RunningApplication> m_runningApp;

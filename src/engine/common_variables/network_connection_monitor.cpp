@@ -154,7 +154,7 @@ void NetworkConnectionMonitor::refresh() {
     const std::vector<Support::Event> events = Support::connectionEvents(*previous, *current);
     for (const Support::Event& event : events) {
         // A handler may unsubscribe others.
-        const QHash<QUuid, Handler> subscriptions = m_subscriptions;
+        const UuidHash<Handler> subscriptions = m_subscriptions;
         for (auto it = subscriptions.cbegin(); it != subscriptions.cend(); ++it) {
             if (m_subscriptions.contains(it.key())) {
                 it.value()(event);

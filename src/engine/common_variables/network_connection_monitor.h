@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/network_monitor.h"
+#include "platform/uuid_key.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -74,7 +75,7 @@ private:
 
     NetworkMonitor* m_network;
     Clock& m_clock;
-    QHash<QUuid, Handler> m_subscriptions;
+    UuidHash<Handler> m_subscriptions;
     QMetaObject::Connection m_connection;
     /// None until a reading succeeded.
     std::optional<QList<NetworkInterfaceSnapshot>> m_lastSnapshots;

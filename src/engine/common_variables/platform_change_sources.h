@@ -2,6 +2,7 @@
 
 #include "engine/common_variables/common_variable_observation_center.h"
 #include "platform/platform.h"
+#include "platform/uuid_key.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -42,7 +43,7 @@ private:
     FocusedWindowMonitor& m_focusedWindow;
     BatteryPowerMonitor& m_battery;
     ClipboardTextMirror& m_clipboardText;
-    QHash<QUuid, QMetaObject::Connection> m_connections;
+    UuidHash<QMetaObject::Connection> m_connections;
 };
 
 } // namespace mivo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/uuid_key.h"
 #include "platform/workspace.h"
 
 #include <QHash>
@@ -53,7 +54,7 @@ private:
     void deliver(WorkspaceApplicationEvent event, const RunningApplication& application);
 
     Workspace& m_workspace;
-    QHash<QUuid, Subscription> m_subscriptions;
+    UuidHash<Subscription> m_subscriptions;
     /// The tokens in the order they subscribed: the order handlers are called in.
     QList<QUuid> m_order;
     std::map<WorkspaceApplicationEvent, std::unique_ptr<Observer>> m_observers;

@@ -82,7 +82,7 @@ ExecutionCoordinator::stopRunsOfRule(const QUuid& ruleID, const std::optional<QU
     return result;
 }
 
-void ExecutionCoordinator::cancelRuns(const QSet<QUuid>& ruleIDs, const RuleExecutionOutcome& reason) {
+void ExecutionCoordinator::cancelRuns(const UuidSet& ruleIDs, const RuleExecutionOutcome& reason) {
     std::vector<std::shared_ptr<RuleExecution>> runs;
     for (const QUuid& ruleID : ruleIDs) {
         const auto found = m_state->activeExecutionsByRuleID.constFind(ruleID);
@@ -95,14 +95,13 @@ void ExecutionCoordinator::cancelRuns(const QSet<QUuid>& ruleIDs, const RuleExec
     }
 }
 
-void ExecutionCoordinator::cancelRunsExcept(const QSet<QUuid>& keptRuleIDs,
-                                            const RuleExecutionOutcome& reason) {
+void ExecutionCoordinator::cancelRunsExcept(const UuidSet& keptRuleIDs, const RuleExecutionOutcome& reason) {
     cancelRunsExcept([&keptRuleIDs](const QUuid& ruleID) { return keptRuleIDs.contains(ruleID); }, reason);
 }
 
 void ExecutionCoordinator::cancelRunsExcept(const std::function<bool(const QUuid&)>& isKept,
                                             const RuleExecutionOutcome& reason) {
-    QSet<QUuid> cancelled;
+    UuidSet cancelled;
     for (auto it = m_state->activeExecutionsByRuleID.cbegin(); it != m_state->activeExecutionsByRuleID.cend();
          ++it) {
         if (!isKept(it.key())) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/execution/rule_execution.h"
+#include "platform/uuid_key.h"
 
 #include <QHash>
 #include <QList>
@@ -52,9 +53,9 @@ public:
     StopRunsResult stopRunsOfRule(const QUuid& ruleID, const std::optional<QUuid>& requestingExecutionID,
                                   const RuleExecutionOutcome& reason);
     /// Cancels every active run of the given rules.
-    void cancelRuns(const QSet<QUuid>& ruleIDs, const RuleExecutionOutcome& reason);
+    void cancelRuns(const UuidSet& ruleIDs, const RuleExecutionOutcome& reason);
     /// Cancels the runs of every rule not in `keptRuleIDs` and forgets those rules' trigger times.
-    void cancelRunsExcept(const QSet<QUuid>& keptRuleIDs, const RuleExecutionOutcome& reason);
+    void cancelRunsExcept(const UuidSet& keptRuleIDs, const RuleExecutionOutcome& reason);
     /// The same with the kept rules told by `isKept`.
     void cancelRunsExcept(const std::function<bool(const QUuid&)>& isKept,
                           const RuleExecutionOutcome& reason);
@@ -73,10 +74,10 @@ public:
 
 private:
     struct State {
-        QHash<QUuid, std::vector<std::shared_ptr<RuleExecution>>> activeExecutionsByRuleID;
-        QHash<QUuid, std::shared_ptr<RuleExecution>> activeExecutionsByID;
-        QSet<QUuid> startedExecutionIDs;
-        QHash<QUuid, QDateTime> lastTriggeredAtByRuleID;
+        UuidHash<std::vector<std::shared_ptr<RuleExecution>>> activeExecutionsByRuleID;
+        UuidHash<std::shared_ptr<RuleExecution>> activeExecutionsByID;
+        UuidSet startedExecutionIDs;
+        UuidHash<QDateTime> lastTriggeredAtByRuleID;
         bool isStopping = false;
 
         /// Forgets a run whose operation has returned.

@@ -4,6 +4,7 @@
 #include "engine/execution/rule_execution_records.h"
 #include "engine/records/rule_logger_execution_result.h"
 #include "engine/records/rule_logger_item.h"
+#include "platform/uuid_key.h"
 
 #include <QSet>
 
@@ -33,7 +34,7 @@ public:
         /// Every record of every branch, branches in index order.
         std::vector<RuleConditionEvaluation> conditions{};
         /// The node of every branch that passed.
-        QSet<QUuid> passedConditionNodeIDs{};
+        UuidSet passedConditionNodeIDs{};
     };
 
     /// Reports an item's live status; may be called from several branches at once.

@@ -58,7 +58,7 @@ RuleExecutor::RuleExecutor(RuleActionRegistry actionRegistry, RuleConditionRegis
 QCoro::Task<RuleExecutor::ExecutionResult>
 RuleExecutor::execute(AutomationRule rule, RuleTriggerEvent event, std::optional<QUuid> executionID,
                       std::shared_ptr<RuleActionOutputStore> actionOutputs,
-                      RuleExecutionItemStatusMap initialItemStatuses, QSet<QUuid> passedConditionNodeIDs,
+                      RuleExecutionItemStatusMap initialItemStatuses, UuidSet passedConditionNodeIDs,
                       CancellationToken cancellation, RuleInterruptionOutcome interruptionOutcome,
                       RuleRunActivityReport reportActivity) const {
     auto walk = std::make_shared<Walk>();
@@ -235,7 +235,7 @@ QCoro::Task<RuleBranchExecutionOutcome> RuleExecutor::executeBranch(WalkPointer 
 QCoro::Task<RuleExecutor::RunEnding>
 RuleExecutor::run(AutomationRule rule, RuleTriggerEvent event, std::optional<QUuid> executionID,
                   std::shared_ptr<RuleActionOutputStore> actionOutputs,
-                  RuleExecutionItemStatusMap initialItemStatuses, QSet<QUuid> passedConditionNodeIDs,
+                  RuleExecutionItemStatusMap initialItemStatuses, UuidSet passedConditionNodeIDs,
                   CancellationToken cancellation, RuleInterruptionOutcome interruptionOutcome,
                   RuleRunActivityReport reportActivity) const {
     using Kind = RunEnding::Kind;

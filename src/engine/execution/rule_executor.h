@@ -8,6 +8,7 @@
 #include "engine/records/rule_logger_event_type.h"
 #include "engine/records/rule_logger_execution_result.h"
 #include "engine/records/rule_logger_item.h"
+#include "platform/uuid_key.h"
 
 #include <QSet>
 #include <memory>
@@ -65,9 +66,8 @@ public:
     /// statuses are still recorded and reported.
     QCoro::Task<RunEnding> run(AutomationRule rule, RuleTriggerEvent event, std::optional<QUuid> executionID,
                                std::shared_ptr<RuleActionOutputStore> actionOutputs,
-                               RuleExecutionItemStatusMap initialItemStatuses,
-                               QSet<QUuid> passedConditionNodeIDs, CancellationToken cancellation,
-                               RuleInterruptionOutcome interruptionOutcome,
+                               RuleExecutionItemStatusMap initialItemStatuses, UuidSet passedConditionNodeIDs,
+                               CancellationToken cancellation, RuleInterruptionOutcome interruptionOutcome,
                                RuleRunActivityReport reportActivity) const;
 
     /// The status an item interrupted under `outcome` ends with.
@@ -91,7 +91,7 @@ private:
                                          std::optional<QUuid> executionID,
                                          std::shared_ptr<RuleActionOutputStore> actionOutputs,
                                          RuleExecutionItemStatusMap initialItemStatuses,
-                                         QSet<QUuid> passedConditionNodeIDs, CancellationToken cancellation,
+                                         UuidSet passedConditionNodeIDs, CancellationToken cancellation,
                                          RuleInterruptionOutcome interruptionOutcome,
                                          RuleRunActivityReport reportActivity) const;
     /// The run's outcome from the walk's result: a stop reason, else completed with errors,

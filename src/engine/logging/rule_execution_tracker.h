@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/uuid_key.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -142,11 +144,11 @@ private:
 
     qint64 m_maximumEntries;
     qint64 m_maximumTracked;
-    QHash<QUuid, InMemoryExecutionState> m_states;
+    UuidHash<InMemoryExecutionState> m_states;
     quint64 m_sequence = 0;
     /// Most recently used first.
     Counters m_counters;
-    QHash<QUuid, typename Counters::iterator> m_counterIndex;
+    UuidHash<typename Counters::iterator> m_counterIndex;
 };
 
 } // namespace mivo

@@ -16,8 +16,8 @@ bool HeldRules::holdsIDsOf(const SharedAutomationRules& rules) const {
                [](const SharedAutomationRule& a, const SharedAutomationRule& b) { return a->id == b->id; });
 }
 
-QSet<QUuid> HeldRules::ids() const {
-    QSet<QUuid> ids;
+UuidSet HeldRules::ids() const {
+    UuidSet ids;
     ids.reserve(qsizetype(m_rules.size()));
     for (const SharedAutomationRule& rule : m_rules) {
         ids.insert(rule->id);
@@ -85,8 +85,8 @@ HeldRulesChange HeldRules::take(SharedAutomationRules rules, bool compareFields)
         m_rules = std::move(rules);
         return change;
     }
-    QHash<QUuid, const AutomationRule*> oldByID;
-    QHash<QUuid, const AutomationRule*> newByID;
+    UuidHash<const AutomationRule*> oldByID;
+    UuidHash<const AutomationRule*> newByID;
     oldByID.reserve(qsizetype(m_rules.size()));
     newByID.reserve(qsizetype(rules.size()));
     for (const SharedAutomationRule& rule : m_rules) {

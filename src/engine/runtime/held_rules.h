@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/uuid_key.h"
 #include "store/rule_store_runtime.h"
 
 #include <QHash>
@@ -13,19 +14,19 @@ namespace mivo {
 struct HeldRulesChange {
     /// Every rule id that differs in any field or exists on one side only; filled only when the
     /// taking was asked to compare fields.
-    QSet<QUuid> changed;
+    UuidSet changed;
     /// The rules whose execution changed (`HeldRules::runAlike`), those that came or went
     /// included.
-    QSet<QUuid> executionChanged;
+    UuidSet executionChanged;
     /// The rules whose enabled state changed, or whose root triggers changed while enabled:
     /// they are armed otherwise, whatever their validity. Filled like `changed`.
-    QSet<QUuid> triggersChanged;
+    UuidSet triggersChanged;
     /// Whether the edited rules alone were taken, the others staying.
     bool editsOnly = false;
     /// Whether the rules came, went or moved.
     bool idsChanged = false;
     /// The ids held after the taking; filled only when `idsChanged`.
-    QSet<QUuid> kept;
+    UuidSet kept;
 };
 
 /// The rules the runtime holds, in order, with the first rule of each id and the last place of
@@ -38,10 +39,10 @@ public:
     SharedAutomationRule rule(const QUuid& id) const { return m_rulesByID.value(id); }
     bool holds(const QUuid& id) const { return m_rulesByID.contains(id); }
     /// The last place of each id.
-    const QHash<QUuid, qsizetype>& positions() const { return m_positionsByRuleID; }
+    const UuidHash<qsizetype>& positions() const { return m_positionsByRuleID; }
     /// Whether `rules` hold the identifiers of the held rules in the same order.
     bool holdsIDsOf(const SharedAutomationRules& rules) const;
-    QSet<QUuid> ids() const;
+    UuidSet ids() const;
     /// The held rules with each of `edited` in the place of the rule with its id; none when an
     /// id is not held exactly once.
     std::optional<SharedAutomationRules> with(const SharedAutomationRules& edited) const;
@@ -65,9 +66,9 @@ private:
 
     SharedAutomationRules m_rules;
     /// The first rule of m_rules under each id.
-    QHash<QUuid, SharedAutomationRule> m_rulesByID;
+    UuidHash<SharedAutomationRule> m_rulesByID;
     /// The last place of each id in m_rules.
-    QHash<QUuid, qsizetype> m_positionsByRuleID;
+    UuidHash<qsizetype> m_positionsByRuleID;
 };
 
 } // namespace mivo

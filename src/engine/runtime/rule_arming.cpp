@@ -47,7 +47,7 @@ std::optional<QString> RuleArming::currentPermissions() const {
     return m_permissionSignature ? std::optional(m_permissionSignature()) : std::nullopt;
 }
 
-void RuleArming::keepOnly(const QSet<QUuid>& kept) {
+void RuleArming::keepOnly(const UuidSet& kept) {
     m_isComplete = false;
     for (auto it = m_statusesByRuleID.begin(); it != m_statusesByRuleID.end();) {
         it = kept.contains(it.key()) ? std::next(it) : m_statusesByRuleID.erase(it);
@@ -142,11 +142,11 @@ QCoro::Task<bool> RuleArming::armChanged(RuleHandOver handOver) {
     taken(*change);
     // The store's findings hold while the permission states are the ones it read; a valid one
     // counts, never an invalid one (the store checks Shortcut names against the list it read).
-    const QSet<QUuid>* storeValid =
+    const UuidSet* storeValid =
         handOver.storeValidity && handOver.storeValidity->permissions == currentPermissions()
             ? &handOver.storeValidity->validRuleIDs
             : nullptr;
-    QHash<QUuid, bool> validity;
+    UuidHash<bool> validity;
     bool armsOtherwise = !change->triggersChanged.isEmpty();
     for (const QUuid& id : std::as_const(change->changed)) {
         const SharedAutomationRule rule = m_held.rule(id);
@@ -173,9 +173,8 @@ QCoro::Task<bool> RuleArming::armChanged(RuleHandOver handOver) {
     co_return true;
 }
 
-std::vector<bool> RuleArming::validities(const SharedAutomationRules& enabled,
-                                         const QSet<QUuid>& knownRuleIDs, bool sameContext,
-                                         const QSet<QUuid>* storeValid) {
+std::vector<bool> RuleArming::validities(const SharedAutomationRules& enabled, const UuidSet& knownRuleIDs,
+                                         bool sameContext, const UuidSet* storeValid) {
     std::vector<bool> valid(enabled.size(), true);
     std::vector<std::size_t> dueAt;
     std::vector<const AutomationRule*> due;
@@ -261,7 +260,7 @@ QCoro::Task<bool> RuleArming::reload(SharedAutomationRules rules,
     SharedAutomationRules enabled;
     std::copy_if(m_held.rules().begin(), m_held.rules().end(), std::back_inserter(enabled),
                  [](const SharedAutomationRule& rule) { return rule->isEnabled; });
-    QSet<QUuid> knownRuleIDs = m_held.ids();
+    UuidSet knownRuleIDs = m_held.ids();
     // A validity found before holds while the tree, the permission states and the rule
     // identifiers it was found under stay; without a signature of the states nothing is kept.
     const bool sameContext =
@@ -271,10 +270,10 @@ QCoro::Task<bool> RuleArming::reload(SharedAutomationRules rules,
     }
     // The store validated these same rules against these identifiers; its findings hold while
     // the permission states are the ones it read.
-    const QSet<QUuid>* storeValid = storeValidity && permissions && storeValidity->permissions == *permissions
-                                        ? &storeValidity->validRuleIDs
-                                        : nullptr;
-    QHash<QUuid, bool> validityByRuleID;
+    const UuidSet* storeValid = storeValidity && permissions && storeValidity->permissions == *permissions
+                                    ? &storeValidity->validRuleIDs
+                                    : nullptr;
+    UuidHash<bool> validityByRuleID;
     validityByRuleID.reserve(qsizetype(enabled.size()));
     SharedAutomationRules valid;
     valid.reserve(enabled.size());
@@ -296,9 +295,9 @@ QCoro::Task<bool> RuleArming::reload(SharedAutomationRules rules,
     if (!result) {
         co_return false;
     }
-    QHash<QUuid, RuleRuntimeStatus> statuses;
+    UuidHash<RuleRuntimeStatus> statuses;
     statuses.reserve(qsizetype(enabled.size()));
-    QHash<QUuid, RuleTriggerArmingFailure> triggerFailures;
+    UuidHash<RuleTriggerArmingFailure> triggerFailures;
     for (const SharedAutomationRule& rule : enabled) {
         statuses.insert(rule->id,
                         armedStatus(*rule, validityByRuleID.value(rule->id), result->activeComponentKeys,
@@ -320,7 +319,7 @@ QSet<RuleComponentKey> RuleArming::indexRule(const QUuid& id, bool isValid) {
     return m_triggerIndex.update(rule, id, isValid, m_held.positions(), m_validator.catalog());
 }
 
-QCoro::Task<bool> RuleArming::rearm(QSet<QUuid> changed, QHash<QUuid, bool> validityByRuleID) {
+QCoro::Task<bool> RuleArming::rearm(UuidSet changed, UuidHash<bool> validityByRuleID) {
     // The components that gained or lost a key: only their providers hear of the change.
     QSet<RuleComponentKey> touched;
     for (const QUuid& id : std::as_const(changed)) {
@@ -328,9 +327,9 @@ QCoro::Task<bool> RuleArming::rearm(QSet<QUuid> changed, QHash<QUuid, bool> vali
     }
     // Queued behind every earlier status update, so a clear never overtakes one.
     m_statusQueue.enqueueClearStatuses(m_executionChangedRuleIDs);
-    QSet<QUuid> restated = changed;
+    UuidSet restated = changed;
     if (!touched.isEmpty()) {
-        std::optional<QSet<QUuid>> affected = co_await reconcileTouched(std::move(touched));
+        std::optional<UuidSet> affected = co_await reconcileTouched(std::move(touched));
         if (!affected || m_isStopped) {
             co_return false;
         }
@@ -340,7 +339,7 @@ QCoro::Task<bool> RuleArming::rearm(QSet<QUuid> changed, QHash<QUuid, bool> vali
     co_return true;
 }
 
-QCoro::Task<std::optional<QSet<QUuid>>> RuleArming::reconcileTouched(QSet<RuleComponentKey> touched) {
+QCoro::Task<std::optional<UuidSet>> RuleArming::reconcileTouched(QSet<RuleComponentKey> touched) {
     const QSet<RuleComponentKey> wasActive = m_subscriptions.activeKeys() & touched;
     std::optional<QSet<RuleComponentKey>> components = touched;
     const std::optional<RuleTriggerReconcileResult> result = co_await reconcile(std::move(components));
@@ -359,11 +358,11 @@ QCoro::Task<std::optional<QSet<QUuid>>> RuleArming::reconcileTouched(QSet<RuleCo
     if (previous != result->failures || wasActive != (result->activeComponentKeys & touched)) {
         co_return m_triggerIndex.ruleIDsListeningThrough(touched);
     }
-    co_return QSet<QUuid>{};
+    co_return UuidSet{};
 }
 
-void RuleArming::restate(const QSet<QUuid>& restated, const QHash<QUuid, bool>& validityByRuleID) {
-    QHash<QUuid, RuleTriggerArmingFailure> triggerFailures = m_triggerFailuresByRuleID;
+void RuleArming::restate(const UuidSet& restated, const UuidHash<bool>& validityByRuleID) {
+    UuidHash<RuleTriggerArmingFailure> triggerFailures = m_triggerFailuresByRuleID;
     const QSet<RuleComponentKey>& activeKeys = m_subscriptions.activeKeys();
     for (const QUuid& id : restated) {
         const SharedAutomationRule rule = m_held.rule(id);
@@ -389,7 +388,7 @@ QCoro::Task<void> RuleArming::providerAskedForUpdate(RuleComponentKey componentK
         // An arming that did not complete is followed by a reload, which asks every provider.
         if (!m_isStopped && m_isComplete) {
             QSet<RuleComponentKey> touched{componentKey};
-            const std::optional<QSet<QUuid>> affected = co_await reconcileTouched(std::move(touched));
+            const std::optional<UuidSet> affected = co_await reconcileTouched(std::move(touched));
             if (affected && !m_isStopped && !affected->isEmpty()) {
                 restate(*affected, {});
             }
@@ -404,7 +403,7 @@ QCoro::Task<void> RuleArming::providerAskedForUpdate(RuleComponentKey componentK
 RuleRuntimeStatus RuleArming::armedStatus(const AutomationRule& rule, bool isValid,
                                           const QSet<RuleComponentKey>& activeComponentKeys,
                                           const QList<RuleTriggerReconcileFailure>& failures,
-                                          QHash<QUuid, RuleTriggerArmingFailure>& triggerFailures) const {
+                                          UuidHash<RuleTriggerArmingFailure>& triggerFailures) const {
     // The index's own list (each key once), not a set made for every rule.
     const QList<RuleTriggerSubscriptionKey> ruleKeys = m_triggerIndex.subscriptionKeyList(rule.id);
     RuleRuntimeStatus status = m_statusesByRuleID.value(rule.id, RuleRuntimeStatus{rule.id});
@@ -439,13 +438,13 @@ RuleTriggerArmingFailure RuleArming::armingFailure(const RuleTriggerReconcileFai
     return RuleTriggerArmingFailure{failure.componentKey().rawValue(), failure.code(), failure.message()};
 }
 
-void RuleArming::publishArmed(QHash<QUuid, RuleTriggerArmingFailure> failures) {
+void RuleArming::publishArmed(UuidHash<RuleTriggerArmingFailure> failures) {
     publishTriggerFailures(std::move(failures));
     // Behind the failures: whoever waits for this arming's answer reads them then.
     m_statusQueue.enqueueTriggersArmed();
 }
 
-void RuleArming::publishTriggerFailures(QHash<QUuid, RuleTriggerArmingFailure> failures) {
+void RuleArming::publishTriggerFailures(UuidHash<RuleTriggerArmingFailure> failures) {
     if (failures == m_triggerFailuresByRuleID) {
         return;
     }
@@ -459,7 +458,7 @@ void RuleArming::providerStreamEnded(const RuleComponentKey& componentKey,
                               componentKey);
     // The coordinator dropped the ended provider from its active components before calling.
     const QSet<RuleComponentKey>& activeKeys = m_subscriptions.activeKeys();
-    QHash<QUuid, RuleTriggerArmingFailure> triggerFailures = m_triggerFailuresByRuleID;
+    UuidHash<RuleTriggerArmingFailure> triggerFailures = m_triggerFailuresByRuleID;
     for (const SharedAutomationRule& shared : m_held.rules()) {
         const AutomationRule& rule = *shared;
         if (!rule.isEnabled) {

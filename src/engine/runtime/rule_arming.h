@@ -7,6 +7,7 @@
 #include "engine/triggers/rule_trigger_registry.h"
 #include "model/validation/rule_draft_validator.h"
 #include "platform/async_event.h"
+#include "platform/uuid_key.h"
 #include "store/rule_store_runtime.h"
 
 #include <QHash>
@@ -76,12 +77,12 @@ public:
     /// Forgets everything and takes no more rules, as the runtime stops.
     void stop();
 
-    const QHash<QUuid, RuleRuntimeStatus>& statuses() const { return m_statusesByRuleID; }
+    const UuidHash<RuleRuntimeStatus>& statuses() const { return m_statusesByRuleID; }
     RuleRuntimeStatus* status(const QUuid& ruleID);
     const RuleTriggerIndex& triggerIndex() const { return m_triggerIndex; }
     std::optional<QString> loadedPermissionSignature() const { return m_loadedPermissionSignature; }
     /// The rules found changed in what a run executes at the last taking of rules.
-    const QSet<QUuid>& executionChangedRuleIDs() const { return m_executionChangedRuleIDs; }
+    const UuidSet& executionChangedRuleIDs() const { return m_executionChangedRuleIDs; }
 
 private:
     /// The pass of a hand-over that takes its turn.
@@ -94,17 +95,17 @@ private:
     void taken(HeldRulesChange& change);
     /// The held rules came, went or moved: only `kept` keep their statuses and validities, and
     /// only a reload completes the arming again.
-    void keepOnly(const QSet<QUuid>& kept);
+    void keepOnly(const UuidSet& kept);
     /// Arms the `changed` rules, already taken, anew with their validities, in their places
     /// in the index where their keys stayed.
-    QCoro::Task<bool> rearm(QSet<QUuid> changed, QHash<QUuid, bool> validityByRuleID);
+    QCoro::Task<bool> rearm(UuidSet changed, UuidHash<bool> validityByRuleID);
     /// Reconciles the providers of `touched` alone and keeps their failures: the rules that
     /// listen through them when what they hear may have changed (a failure or the activity of a
     /// component changed), else none; nothing when the reconcile did not complete.
-    QCoro::Task<std::optional<QSet<QUuid>>> reconcileTouched(QSet<RuleComponentKey> touched);
+    QCoro::Task<std::optional<UuidSet>> reconcileTouched(QSet<RuleComponentKey> touched);
     /// Gives each of the `restated` rules its status anew, with its validity from
     /// `validityByRuleID` or else the index's, and publishes the failures.
-    void restate(const QSet<QUuid>& restated, const QHash<QUuid, bool>& validityByRuleID);
+    void restate(const UuidSet& restated, const UuidHash<bool>& validityByRuleID);
     /// Puts the changed rule `id` into the index: in its places when its keys stayed (the held
     /// rules kept their order), else anew. The components that gained or lost a key.
     QSet<RuleComponentKey> indexRule(const QUuid& id, bool isValid);
@@ -112,8 +113,8 @@ private:
     /// Whether each of the `enabled` rules is valid, in order: each is validated unless the last
     /// validation of the same tree under the same permission states and rule identifiers is
     /// known, or `storeValid` (found under the permission states of this reload) holds it.
-    std::vector<bool> validities(const SharedAutomationRules& enabled, const QSet<QUuid>& knownRuleIDs,
-                                 bool sameContext, const QSet<QUuid>* storeValid);
+    std::vector<bool> validities(const SharedAutomationRules& enabled, const UuidSet& knownRuleIDs,
+                                 bool sameContext, const UuidSet* storeValid);
     /// The validity of the enabled `rule` under the context of the last reload, found as a
     /// reload finds it: the known one for the same tree, else true when the store found it
     /// valid, else validated.
@@ -127,11 +128,11 @@ private:
     RuleRuntimeStatus armedStatus(const AutomationRule& rule, bool isValid,
                                   const QSet<RuleComponentKey>& activeComponentKeys,
                                   const QList<RuleTriggerReconcileFailure>& failures,
-                                  QHash<QUuid, RuleTriggerArmingFailure>& triggerFailures) const;
+                                  UuidHash<RuleTriggerArmingFailure>& triggerFailures) const;
     /// Hands the rules whose trigger could not be armed to the status store when they changed,
     /// then tells whoever waits that the arming answered.
-    void publishArmed(QHash<QUuid, RuleTriggerArmingFailure> failures);
-    void publishTriggerFailures(QHash<QUuid, RuleTriggerArmingFailure> failures);
+    void publishArmed(UuidHash<RuleTriggerArmingFailure> failures);
+    void publishTriggerFailures(UuidHash<RuleTriggerArmingFailure> failures);
     /// Reports a subscription failure of `operation` ("reconcile", "provider_stream_ended").
     void reportSubscriptionFailure(const std::exception_ptr& error, const QString& operation,
                                    const std::optional<RuleComponentKey>& componentKey,
@@ -149,7 +150,7 @@ private:
     bool m_isStopped = false;
     /// Set when the last pass that takes its turn has ended; the next one waits for it.
     AsyncEvent m_lastPassEnded;
-    QSet<QUuid> m_executionChangedRuleIDs;
+    UuidSet m_executionChangedRuleIDs;
 
     std::optional<QString> m_loadedPermissionSignature;
     /// Whether the index, the statuses and the validities are those of the last complete reload
@@ -162,14 +163,14 @@ private:
         SharedAutomationRule rule;
         bool isValid = false;
     };
-    QHash<QUuid, KnownValidity> m_validityByRuleID;
+    UuidHash<KnownValidity> m_validityByRuleID;
     std::optional<QString> m_validityPermissions;
-    QSet<QUuid> m_validityRuleIDs;
+    UuidSet m_validityRuleIDs;
     RuleTriggerIndex m_triggerIndex;
-    QHash<QUuid, RuleRuntimeStatus> m_statusesByRuleID;
+    UuidHash<RuleRuntimeStatus> m_statusesByRuleID;
     /// What the status store was last given: the enabled rules a provider failure keeps from
     /// listening through it.
-    QHash<QUuid, RuleTriggerArmingFailure> m_triggerFailuresByRuleID;
+    UuidHash<RuleTriggerArmingFailure> m_triggerFailuresByRuleID;
     /// The failures of the providers' last reconcile, each component's latest.
     QList<RuleTriggerReconcileFailure> m_reconcileFailures;
 };

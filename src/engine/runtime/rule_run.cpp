@@ -272,7 +272,7 @@ QCoro::Task<void> RuleRun::endCancelled(bool passedStartGate, bool showsNotifica
     co_await finishExecution(std::move(outcome), passedStartGate, showsNotifications);
 }
 
-QCoro::Task<void> RuleRun::executeActions(QSet<QUuid> passedConditionNodeIDs,
+QCoro::Task<void> RuleRun::executeActions(UuidSet passedConditionNodeIDs,
                                           std::optional<RuleLoggerErrorInfo> initialFailure) {
     const std::shared_ptr<RuleRun> self = shared_from_this();
     const std::shared_ptr<RuleExecution> execution = m_execution;

@@ -4,6 +4,7 @@
 #include "engine/execution/rule_executor.h"
 #include "engine/records/rule_logger_completed_execution.h"
 #include "engine/runtime/rule_runtime_status.h"
+#include "platform/uuid_key.h"
 
 #include <QDateTime>
 #include <memory>
@@ -92,7 +93,7 @@ private:
     /// Whether the live status display may still follow the run.
     bool isLive() const;
 
-    QCoro::Task<void> executeActions(QSet<QUuid> passedConditionNodeIDs,
+    QCoro::Task<void> executeActions(UuidSet passedConditionNodeIDs,
                                      std::optional<RuleLoggerErrorInfo> initialFailure);
     /// Ends a cancelled run with the statuses its live activity shows (a stop marks the items
     /// that were running), else `fallback`.

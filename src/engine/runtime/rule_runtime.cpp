@@ -128,7 +128,7 @@ QCoro::Task<void> RuleRuntime::stopExecution(QUuid ruleID, QUuid executionID) {
     co_return;
 }
 
-void RuleRuntime::applyClearStatuses(QSet<QUuid> ruleIDs) { m_statusQueue.enqueueClearStatuses(ruleIDs); }
+void RuleRuntime::applyClearStatuses(UuidSet ruleIDs) { m_statusQueue.enqueueClearStatuses(ruleIDs); }
 
 QCoro::Task<void> RuleRuntime::providerStreamEnded(RuleComponentKey componentKey,
                                                    std::optional<RuleTriggerReconcileFailure> failure) {

@@ -9,6 +9,7 @@
 #include "engine/status/rule_execution_status_store.h"
 #include "engine/triggers/subscription_coordinator.h"
 #include "platform/async_event.h"
+#include "platform/uuid_key.h"
 
 #include <QHash>
 #include <deque>
@@ -77,7 +78,7 @@ public:
     }
     QCoro::Task<void> notifyInitialLoadCompleted() override;
     QCoro::Task<RuleStopResult> stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) override;
-    void applyClearStatuses(QSet<QUuid> ruleIDs) override;
+    void applyClearStatuses(UuidSet ruleIDs) override;
 
     /// The user's stop of one run: the run ends "stopped_by_user" and its live activity shows
     /// its running items stopped at once. Nothing happens when `executionID` is not an active
@@ -90,14 +91,14 @@ public:
     /// loop for more than one run's start at a time.
     QCoro::Task<void> handleTriggerEvent(RuleTriggerEvent event);
 
-    const QHash<QUuid, RuleRuntimeStatus>& statuses() const { return m_arming->statuses(); }
+    const UuidHash<RuleRuntimeStatus>& statuses() const { return m_arming->statuses(); }
     /// The rule with `ruleID` as the runtime holds it (the first of that id); none when it holds
     /// no such rule.
     SharedAutomationRule currentRule(const QUuid& ruleID) const { return m_held.rule(ruleID); }
     const RuleTriggerIndex& triggerIndex() const { return m_arming->triggerIndex(); }
     ExecutionCoordinator& executionCoordinator() { return m_executionCoordinator; }
     /// The rules found changed in what a run executes at the last comparison of rule lists.
-    const QSet<QUuid>& executionSnapshotChangedRuleIDs() const { return m_arming->executionChangedRuleIDs(); }
+    const UuidSet& executionSnapshotChangedRuleIDs() const { return m_arming->executionChangedRuleIDs(); }
 
     /// Whether the runtime still holds `rule` with the same behaviours and tree (its title,
     /// enabled state and metadata aside).

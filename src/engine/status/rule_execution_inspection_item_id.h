@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/uuid_key.h"
+
 #include <QHashFunctions>
 #include <QUuid>
 
@@ -16,7 +18,7 @@ struct RuleExecutionInspectionItemID {
 };
 
 inline size_t qHash(const RuleExecutionInspectionItemID& id, size_t seed = 0) noexcept {
-    return qHashMulti(seed, id.executionID, id.nodeID, id.instanceID);
+    return qHashMulti(seed, UuidKey(id.executionID), UuidKey(id.nodeID), UuidKey(id.instanceID));
 }
 
 } // namespace mivo

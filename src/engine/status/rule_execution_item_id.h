@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/uuid_key.h"
+
 #include <QHashFunctions>
 #include <QUuid>
 
@@ -14,7 +16,7 @@ struct RuleExecutionItemID {
 };
 
 inline size_t qHash(const RuleExecutionItemID& id, size_t seed = 0) noexcept {
-    return qHashMulti(seed, id.nodeID, id.instanceID);
+    return qHashMulti(seed, UuidKey(id.nodeID), UuidKey(id.instanceID));
 }
 
 } // namespace mivo

@@ -274,7 +274,7 @@ void RuleExecutionStatusStore::appendLiveEntry(const RuleLoggerStoredEntry& entr
     }
 }
 
-void RuleExecutionStatusStore::clearStatuses(const QSet<QUuid>& ruleIDs) {
+void RuleExecutionStatusStore::clearStatuses(const UuidSet& ruleIDs) {
     if (ruleIDs.isEmpty()) {
         return;
     }
@@ -286,7 +286,7 @@ void RuleExecutionStatusStore::clearStatuses(const QSet<QUuid>& ruleIDs) {
         notifyChanged(Field::snapshots);
     }
 
-    QList<QUuid> executionIDs;
+    QList<UuidKey> executionIDs;
     bool removedActivities = false;
     for (const QUuid& ruleID : ruleIDs) {
         const auto runs = m_activities.find(ruleID);

@@ -7,6 +7,7 @@
 #include "engine/status/rule_execution_inspection.h"
 #include "engine/status/rule_execution_snapshot.h"
 #include "engine/status/rule_execution_status.h"
+#include "platform/uuid_key.h"
 
 #include <QHash>
 #include <QList>
@@ -48,13 +49,13 @@ public:
     enum class Field { snapshots, activities, hoveredRuleID, inspection, liveEntries, triggerFailures };
     Q_ENUM(Field)
 
-    using SnapshotMap = QHash<QUuid, RuleExecutionSnapshot>;
+    using SnapshotMap = UuidHash<RuleExecutionSnapshot>;
     /// Rule → run → activity. A rule never maps to an empty inner map.
-    using ActivityMap = QHash<QUuid, QHash<QUuid, RuleExecutionActivitySnapshot>>;
+    using ActivityMap = UuidHash<UuidHash<RuleExecutionActivitySnapshot>>;
     /// Run → its entries in arrival order, no two with the same step.
-    using LiveEntryMap = QHash<QUuid, QList<RuleLoggerStoredEntry>>;
+    using LiveEntryMap = UuidHash<QList<RuleLoggerStoredEntry>>;
     /// Rule → why its trigger could not be armed.
-    using TriggerFailureMap = QHash<QUuid, RuleTriggerArmingFailure>;
+    using TriggerFailureMap = UuidHash<RuleTriggerArmingFailure>;
 
     explicit RuleExecutionStatusStore(QObject* parent = nullptr);
 
@@ -122,7 +123,7 @@ public:
     void appendLiveEntry(RuleLoggerStoredEntry&& entry);
     void appendLiveEntry(const RuleLoggerStoredEntry& entry);
     /// Forgets everything shown of the rules: snapshots, runs, entries, hover and inspection.
-    void clearStatuses(const QSet<QUuid>& ruleIDs);
+    void clearStatuses(const UuidSet& ruleIDs);
     /// Forgets everything (the runtime shut down).
     void reset();
     /// The rules whose trigger the runtime's last arming could not arm; written only when it
@@ -142,7 +143,7 @@ public:
     void applyEndedExecution(const QUuid& ruleID, const QUuid& executionID);
     void applyLiveEntry(RuleLoggerStoredEntry&& entry) { appendLiveEntry(std::move(entry)); }
     void applyLiveEntry(const RuleLoggerStoredEntry& entry) { appendLiveEntry(entry); }
-    void applyClearStatuses(const QSet<QUuid>& ruleIDs) { clearStatuses(ruleIDs); }
+    void applyClearStatuses(const UuidSet& ruleIDs) { clearStatuses(ruleIDs); }
 
 signals:
     void changed(mivo::RuleExecutionStatusStore::Field field);

@@ -93,7 +93,7 @@ void RuleExecutionStatusUpdateQueue::enqueueEndedExecution(const QUuid& ruleID, 
     enqueue([store = &m_store, ruleID, executionID] { store->applyEndedExecution(ruleID, executionID); });
 }
 
-void RuleExecutionStatusUpdateQueue::enqueueClearStatuses(const QSet<QUuid>& ruleIDs) {
+void RuleExecutionStatusUpdateQueue::enqueueClearStatuses(const UuidSet& ruleIDs) {
     enqueue([store = &m_store, ruleIDs] { store->applyClearStatuses(ruleIDs); });
 }
 
@@ -112,7 +112,7 @@ void RuleExecutionStatusUpdateQueue::enqueueReset() {
 }
 
 void RuleExecutionStatusUpdateQueue::enqueueTriggerFailures(
-    const QHash<QUuid, RuleTriggerArmingFailure>& failures) {
+    const UuidHash<RuleTriggerArmingFailure>& failures) {
     enqueue([store = &m_store, failures] { store->setTriggerFailures(failures); });
 }
 

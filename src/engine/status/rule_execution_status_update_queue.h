@@ -3,6 +3,7 @@
 #include "engine/records/rule_logger_completed_execution.h"
 #include "engine/status/rule_execution_activity_phase.h"
 #include "engine/status/rule_execution_item_status_snapshot.h"
+#include "platform/uuid_key.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -50,11 +51,11 @@ public:
     void enqueueCompletedExecution(RuleLoggerCompletedExecution completed,
                                    const RuleExecutionItemStatusMap& itemStatuses);
     void enqueueEndedExecution(const QUuid& ruleID, const QUuid& executionID);
-    void enqueueClearStatuses(const QSet<QUuid>& ruleIDs);
+    void enqueueClearStatuses(const UuidSet& ruleIDs);
     void enqueueLiveEntry(RuleLoggerStoredEntry entry);
     void enqueueMarkExecutionStopping(const QUuid& ruleID, const QUuid& executionID);
     void enqueueReset();
-    void enqueueTriggerFailures(const QHash<QUuid, RuleTriggerArmingFailure>& failures);
+    void enqueueTriggerFailures(const UuidHash<RuleTriggerArmingFailure>& failures);
     void enqueueTriggersArmed();
 
     /// The item statuses the store shows for the run once every update enqueued before has

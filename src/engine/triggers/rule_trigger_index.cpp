@@ -71,7 +71,7 @@ RuleTriggerIndex RuleTriggerIndex::buildFromCandidates(const std::vector<Automat
 QSet<RuleComponentKey> RuleTriggerIndex::update(const std::optional<AutomationRule>& rule, const QUuid& id,
                                                 bool isValid, const QList<QUuid>& order,
                                                 const RuleComponentCatalog& catalog) {
-    QHash<QUuid, qsizetype> positions;
+    UuidHash<qsizetype> positions;
     positions.reserve(order.size());
     for (qsizetype i = 0; i < order.size(); ++i) {
         positions.insert(order[i], i);
@@ -81,7 +81,7 @@ QSet<RuleComponentKey> RuleTriggerIndex::update(const std::optional<AutomationRu
 }
 
 QSet<RuleComponentKey> RuleTriggerIndex::update(std::shared_ptr<const AutomationRule> rule, const QUuid& id,
-                                                bool isValid, const QHash<QUuid, qsizetype>& positions,
+                                                bool isValid, const UuidHash<qsizetype>& positions,
                                                 const RuleComponentCatalog& catalog) {
     rulesByID.remove(id);
     const QList<RuleTriggerSubscriptionKey> before = subscriptionKeysByRuleID.take(id);
@@ -229,11 +229,11 @@ RuleTriggerIndex::subscriptionKeysOf(const QSet<RuleComponentKey>& components) c
     return keys;
 }
 
-QSet<QUuid> RuleTriggerIndex::ruleIDsListeningThrough(const QSet<RuleComponentKey>& components) const {
-    QSet<QUuid> ids;
+UuidSet RuleTriggerIndex::ruleIDsListeningThrough(const QSet<RuleComponentKey>& components) const {
+    UuidSet ids;
     for (auto it = ruleIDsBySubscriptionKey.cbegin(); it != ruleIDsBySubscriptionKey.cend(); ++it) {
         if (components.contains(it.key().componentKey)) {
-            ids.unite(QSet<QUuid>(it->cbegin(), it->cend()));
+            ids.unite(UuidSet(it->cbegin(), it->cend()));
         }
     }
     return ids;

@@ -3,6 +3,7 @@
 #include "engine/triggers/rule_trigger_event.h"
 #include "engine/triggers/rule_trigger_subscription_key.h"
 #include "model/document/automation_rule.h"
+#include "platform/uuid_key.h"
 
 #include <QHash>
 #include <QList>
@@ -29,10 +30,10 @@ struct RuleTriggerIndex {
     QHash<RuleTriggerSubscriptionKey, QList<QUuid>> ruleIDsBySubscriptionKey;
     /// Every rule built or admitted, with or without a usable trigger. Shared with the runtime's
     /// own list: an index never copies a rule's tree.
-    QHash<QUuid, std::shared_ptr<const AutomationRule>> rulesByID;
+    UuidHash<std::shared_ptr<const AutomationRule>> rulesByID;
     /// The keys each rule listens under, each once, in the order it joined them; a rule
     /// without a usable trigger has none.
-    QHash<QUuid, QList<RuleTriggerSubscriptionKey>> subscriptionKeysByRuleID;
+    UuidHash<QList<RuleTriggerSubscriptionKey>> subscriptionKeysByRuleID;
 
     /// The component keys of the script triggers, whose events may name the one rule they are
     /// meant for.
@@ -62,8 +63,7 @@ struct RuleTriggerIndex {
     /// The same with a shared rule (none: the rule is gone). `positions` gives each id's place
     /// in the runtime's order.
     QSet<RuleComponentKey> update(std::shared_ptr<const AutomationRule> rule, const QUuid& id, bool isValid,
-                                  const QHash<QUuid, qsizetype>& positions,
-                                  const RuleComponentCatalog& catalog);
+                                  const UuidHash<qsizetype>& positions, const RuleComponentCatalog& catalog);
 
     /// Takes the new version of rule `id` in place of the held one when both listen under the
     /// same keys (the new one valid and enabled): the lists of its keys keep their order, so
@@ -90,7 +90,7 @@ struct RuleTriggerIndex {
     /// The keys some rule listens under that belong to one of `components`.
     RuleTriggerSubscriptionKeySet subscriptionKeysOf(const QSet<RuleComponentKey>& components) const;
     /// The rules listening under a key of one of `components`.
-    QSet<QUuid> ruleIDsListeningThrough(const QSet<RuleComponentKey>& components) const;
+    UuidSet ruleIDsListeningThrough(const QSet<RuleComponentKey>& components) const;
 
     /// Equal keys, lists and rules (the rules compared by value, not by where they are held).
     friend bool operator==(const RuleTriggerIndex& a, const RuleTriggerIndex& b);

@@ -5,6 +5,7 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "model/json/json_coding.h"
 #include "model/variables/rule_variable_reference.h"
+#include "platform/uuid_key.h"
 
 #include <QHash>
 
@@ -15,8 +16,8 @@ namespace {
 const QString kSetCustomVariableKey = ActionKeys::variableSetCustom;
 
 struct CopyMaps {
-    QHash<QUuid, QUuid> nodes;
-    QHash<QUuid, QUuid> instances;
+    UuidHash<QUuid> nodes;
+    UuidHash<QUuid> instances;
     QHash<QString, QString> customVariableKeys;
 };
 
@@ -36,8 +37,7 @@ void collectIds(const RuleNode& node, CopyMaps& maps, QList<QUuid>& customProduc
 
 /// A stored producer id read the way the reference reader reads it, so that whatever the
 /// reader would resolve to a node of the source tree is moved to the copy's node.
-std::optional<RuleComponentValue> remappedId(const RuleComponentValue& value,
-                                             const QHash<QUuid, QUuid>& map) {
+std::optional<RuleComponentValue> remappedId(const RuleComponentValue& value, const UuidHash<QUuid>& map) {
     const QString* text = value.asString();
     if (!text) {
         return std::nullopt;

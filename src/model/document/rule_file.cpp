@@ -585,7 +585,7 @@ void RuleFile::validate(qint64 schemaVersion, const std::vector<AutomationRule>&
     if (schemaVersion != kSupportedSchemaVersion) {
         throw RuleRepositoryError::unsupportedSchemaVersion(schemaVersion);
     }
-    QSet<QUuid> groupIDs;
+    UuidSet groupIDs;
     for (const RuleGroup& group : groups) {
         if (groupIDs.contains(group.id)) {
             throw RuleRepositoryError::invalidRuleFile(
@@ -611,7 +611,7 @@ void RuleFile::validate(qint64 schemaVersion, const std::vector<AutomationRule>&
     } catch (...) {
         // Thrown in order below.
     }
-    QSet<QUuid> ruleIDs;
+    UuidSet ruleIDs;
     ruleIDs.reserve(qsizetype(rules.size()));
     for (size_t i = 0; i < rules.size(); ++i) {
         const AutomationRule& rule = rules[i];
@@ -633,11 +633,11 @@ void RuleFile::validate(qint64 schemaVersion, const std::vector<AutomationRule>&
 
 void RuleFile::validateRule(const AutomationRule& rule) {
     checkRoot(rule);
-    QSet<QUuid> nodeIDs;
+    UuidSet nodeIDs;
     validateNodes(rule.ruleData, rule, nodeIDs);
 }
 
-void RuleFile::validateNodes(const RuleNode& node, const AutomationRule& rule, QSet<QUuid>& seenNodeIDs) {
+void RuleFile::validateNodes(const RuleNode& node, const AutomationRule& rule, UuidSet& seenNodeIDs) {
     // Depth first without recursion: a node is checked before its children, and each child's
     // kind just before that child is visited, so the first problem met is the one reported.
     struct Pending {

@@ -2,6 +2,7 @@
 
 #include "model/document/automation_rule.h"
 #include "model/document/rule_group.h"
+#include "platform/uuid_key.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -70,7 +71,7 @@ struct RuleFile {
     /// One rule on its own: a trigger root and its nodes; no group or rule-id checks.
     static void validateRule(const AutomationRule& rule);
     /// Unique node ids (extending `seenNodeIDs`) and no trigger below `node`, depth first.
-    static void validateNodes(const RuleNode& node, const AutomationRule& rule, QSet<QUuid>& seenNodeIDs);
+    static void validateNodes(const RuleNode& node, const AutomationRule& rule, UuidSet& seenNodeIDs);
 
     friend bool operator==(const RuleFile&, const RuleFile&) = default;
 };

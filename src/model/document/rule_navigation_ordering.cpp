@@ -111,7 +111,7 @@ RuleNavigationOrdering::Structure RuleNavigationOrdering::structure(const std::v
     // Each entry's keys are read once; the sorts compare numbers only.
     std::vector<RootKey> roots;
     roots.reserve(rules.size() + groups.size());
-    QHash<QUuid, std::vector<MemberKey>> members;
+    UuidHash<std::vector<MemberKey>> members;
     for (const AutomationRule& rule : rules) {
         if (rule.metadata.groupID) {
             members[*rule.metadata.groupID].emplace_back(rule);

@@ -2,6 +2,7 @@
 
 #include "model/document/automation_rule.h"
 #include "model/document/rule_group.h"
+#include "platform/uuid_key.h"
 
 #include <QHash>
 #include <variant>
@@ -39,7 +40,7 @@ public:
     /// `groups`, which must outlive it.
     struct Structure {
         std::vector<RootItem> rootItems;
-        QHash<QUuid, std::vector<const AutomationRule*>> rulesByGroup;
+        UuidHash<std::vector<const AutomationRule*>> rulesByGroup;
     };
     static Structure structure(const std::vector<AutomationRule>& rules,
                                const std::vector<RuleGroup>& groups);

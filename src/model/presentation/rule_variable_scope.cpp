@@ -200,9 +200,9 @@ std::optional<RuleVariableScope> RuleVariableScope::forInstance(const QUuid& ins
     return scopeAlongPath(*path, instanceID, catalog);
 }
 
-QHash<QUuid, RuleVariableScope> RuleVariableScope::scopesByInstance(const RuleNode& root, const QUuid& nodeID,
-                                                                    const RuleComponentCatalog& catalog) {
-    QHash<QUuid, RuleVariableScope> scopes;
+UuidHash<RuleVariableScope> RuleVariableScope::scopesByInstance(const RuleNode& root, const QUuid& nodeID,
+                                                                const RuleComponentCatalog& catalog) {
+    UuidHash<RuleVariableScope> scopes;
     const auto path = nodePath(nodeID, root);
     if (!path || path->back()->kind != RuleNodeKind::action) {
         return scopes;

@@ -2,6 +2,7 @@
 
 #include "model/document/rule_node.h"
 #include "model/presentation/rule_available_variable.h"
+#include "platform/uuid_key.h"
 
 #include <QHash>
 #include <QList>
@@ -72,8 +73,8 @@ struct RuleVariableScope {
                                                         const RuleComponentCatalog& catalog);
     /// One scope per instance of the action node `nodeID`, each seeing the instances before it;
     /// empty for a missing node or one that is not an action node.
-    static QHash<QUuid, RuleVariableScope> scopesByInstance(const RuleNode& root, const QUuid& nodeID,
-                                                            const RuleComponentCatalog& catalog);
+    static UuidHash<RuleVariableScope> scopesByInstance(const RuleNode& root, const QUuid& nodeID,
+                                                        const RuleComponentCatalog& catalog);
     /// The variable a condition instance compares, found in its scope; none when the reference,
     /// the instance's condition node or the variable is missing.
     static std::optional<RuleScopedVariable> conditionVariable(const RuleComponentInstance& condition,

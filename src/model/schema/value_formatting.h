@@ -3,6 +3,7 @@
 #include "model/document/rule_application_reference.h"
 #include "model/document/rule_component_value.h"
 #include "model/schema/rule_value_schema.h"
+#include "platform/uuid_key.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -20,7 +21,7 @@ namespace mivo {
 /// Titles that only the caller knows: screens by identifier and rules by id.
 struct RuleValueDisplayContext {
     QHash<QString, QString> screenTitlesByIdentifier;
-    QHash<QUuid, QString> ruleTitlesByID;
+    UuidHash<QString> ruleTitlesByID;
     std::optional<QUuid> currentRuleID;
 
     /// For callers that have nothing to supply.

@@ -80,7 +80,7 @@ RuleDraftValidator::RuleDraftValidator(RuleComponentCatalog catalog,
     , m_shortcuts(std::move(shortcuts)) {}
 
 RuleValidationResult RuleDraftValidator::validate(const AutomationRule& rule,
-                                                  const std::optional<QSet<QUuid>>& knownRuleIDs) const {
+                                                  const std::optional<UuidSet>& knownRuleIDs) const {
     const RuleNode& root = rule.ruleData;
     std::vector<RuleValidationIssue> issues;
     validateNodePositions(root, issues);
@@ -97,7 +97,7 @@ RuleValidationResult RuleDraftValidator::validate(const AutomationRule& rule,
 
 std::vector<RuleValidationResult>
 RuleDraftValidator::validateEach(const std::vector<const AutomationRule*>& rules,
-                                 const std::optional<QSet<QUuid>>& knownRuleIDs) const {
+                                 const std::optional<UuidSet>& knownRuleIDs) const {
     // Whole runs of rules, each at least this long (below it the hand-over to a helper costs
     // more than it saves), not one rule at a time from a shared queue, on which QtConcurrent's map
     // spent more CPU on its threads waking and waiting for each other than on the rules.
@@ -237,7 +237,7 @@ void RuleDraftValidator::validateKeyboardAndTextActions(const RuleNode& node,
     }
 }
 
-void RuleDraftValidator::validateRuleControlTargets(const RuleNode& node, const QSet<QUuid>& knownRuleIDs,
+void RuleDraftValidator::validateRuleControlTargets(const RuleNode& node, const UuidSet& knownRuleIDs,
                                                     std::vector<RuleValidationIssue>& issues) {
     for (const RuleComponentInstance& instance : node.instances) {
         if (!isRuleControlKey(instance.key)) {

@@ -5,6 +5,7 @@
 #include "model/presentation/rule_available_variable.h"
 #include "model/validation/rule_self_triggering.h"
 #include "model/validation/rule_validation_result.h"
+#include "platform/uuid_key.h"
 #include "shared/rule_shortcut_catalog_snapshot.h"
 #include "shared/rule_system_permission_requirement.h"
 
@@ -51,13 +52,13 @@ public:
     /// keyboard and text loops, and, only with `knownRuleIDs`, the targets of rule-control
     /// actions. Every step runs whatever the earlier ones found.
     RuleValidationResult validate(const AutomationRule& rule,
-                                  const std::optional<QSet<QUuid>>& knownRuleIDs = std::nullopt) const;
+                                  const std::optional<UuidSet>& knownRuleIDs = std::nullopt) const;
     /// `validate` of each rule, in the order given. Many rules are cut into runs spread over the
     /// global thread pool (forEachRunInParallel), with the calling thread taking its share; the
     /// call returns when all are done.
     std::vector<RuleValidationResult>
     validateEach(const std::vector<const AutomationRule*>& rules,
-                 const std::optional<QSet<QUuid>>& knownRuleIDs = std::nullopt) const;
+                 const std::optional<UuidSet>& knownRuleIDs = std::nullopt) const;
 
     /// The root must be a trigger; then the walk of the whole tree.
     void validateNodePositions(const RuleNode& root, std::vector<RuleValidationIssue>& issues) const;
@@ -113,7 +114,7 @@ public:
                                                const std::vector<RuleTypedTextTarget>& targets,
                                                std::vector<RuleValidationIssue>& issues);
     /// Stop, enable and disable-rule actions must name a rule in `knownRuleIDs`.
-    static void validateRuleControlTargets(const RuleNode& node, const QSet<QUuid>& knownRuleIDs,
+    static void validateRuleControlTargets(const RuleNode& node, const UuidSet& knownRuleIDs,
                                            std::vector<RuleValidationIssue>& issues);
 
     /// The first problem of the values of `parameters`, walked in order: list counts, missing

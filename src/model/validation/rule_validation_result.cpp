@@ -71,8 +71,8 @@ std::optional<RuleValidationIssue> RuleValidationResult::firstError() const {
     return std::nullopt;
 }
 
-std::map<QUuid, QString> RuleValidationResult::errorMessageByNodeID() const {
-    std::map<QUuid, QString> messages;
+std::unordered_map<UuidKey, QString> RuleValidationResult::errorMessageByNodeID() const {
+    std::unordered_map<UuidKey, QString> messages;
     for (const RuleValidationIssue& issue : issues) {
         if (issue.severity == RuleValidationSeverity::error && issue.nodeID) {
             messages.try_emplace(*issue.nodeID, issue.message);

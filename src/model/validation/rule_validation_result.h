@@ -1,12 +1,13 @@
 #pragma once
 
 #include "model/document/rule_component_key.h"
+#include "platform/uuid_key.h"
 
 #include <QJsonObject>
 #include <QString>
 #include <QUuid>
-#include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace mivo {
@@ -51,7 +52,7 @@ struct RuleValidationResult {
     bool isValid() const;
     std::optional<RuleValidationIssue> firstError() const;
     /// For every node named by an error, the message of the first error naming it.
-    std::map<QUuid, QString> errorMessageByNodeID() const;
+    std::unordered_map<UuidKey, QString> errorMessageByNodeID() const;
     /// The same issues in the same order, ignoring their ids: whether a new validation changed
     /// anything worth publishing.
     bool hasSameIssues(const RuleValidationResult& other) const;

@@ -2,6 +2,7 @@
 
 #include "model/document/rule_component_key.h"
 #include "model/json/json_coding.h"
+#include "platform/uuid_key.h"
 
 namespace mivo {
 
@@ -136,7 +137,7 @@ size_t qHash(const RuleVariableReference& reference, size_t seed) noexcept {
     for (const auto& id : {reference.producerNodeID, reference.producerInstanceID}) {
         seed = combine(seed, id.has_value());
         if (id) {
-            seed = combine(seed, *id);
+            seed = combine(seed, UuidKey(*id));
         }
     }
     return combine(seed, reference.key);

@@ -3,6 +3,7 @@
 #include "engine/status/rule_execution_canvas_snapshot.h"
 #include "engine/status/rule_execution_item_status_snapshot.h"
 #include "model/document/rule_node.h"
+#include "platform/uuid_key.h"
 #include "ui/canvas/rule_execution_inspection_hover_target.h"
 #include "ui/canvas/rule_flow_glyphs.h"
 #include "ui/canvas/rule_flow_node_pieces.h"
@@ -140,7 +141,7 @@ private:
     QPainterPath m_clipArea;
     std::optional<QUuid> m_hoveredInstanceID;
     std::optional<QUuid> m_trackedTooltipExecutionID;
-    QSet<QUuid> m_trackedTooltipInstanceIDs;
+    UuidSet m_trackedTooltipInstanceIDs;
 };
 
 } // namespace mivo

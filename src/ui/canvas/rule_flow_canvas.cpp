@@ -65,7 +65,7 @@ struct RuleFlowCanvas::Build {
     const AppPalette& palette;
     std::shared_ptr<const RuleExecutionItemStatusSnapshot> itemStatuses;
     bool animatesAppearance;
-    QSet<QUuid> cards;
+    UuidSet cards;
     QSet<QString> connectors;
     QSet<QString> controls;
 
@@ -259,7 +259,7 @@ void RuleFlowCanvas::setSelectedNodeID(std::optional<QUuid> nodeID) {
 
 void RuleFlowCanvas::setValidationResult(const RuleValidationResult& result) {
     m_cache.updateValidationSignature(result.issues);
-    std::map<QUuid, QString> messages = result.errorMessageByNodeID();
+    std::unordered_map<UuidKey, QString> messages = result.errorMessageByNodeID();
     if (messages == m_invalidMessages) {
         return;
     }

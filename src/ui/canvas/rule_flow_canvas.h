@@ -4,6 +4,7 @@
 #include "model/document/automation_rule.h"
 #include "model/schema/value_formatting.h"
 #include "model/validation/rule_validation_result.h"
+#include "platform/uuid_key.h"
 #include "ui/canvas/rule_flow_animated_element.h"
 #include "ui/canvas/rule_flow_editor_state.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 // The drawing of one rule's tree, laid out once at scale 1 (the view's transform zooms it): the
 // root trigger card at the top, each node's children side by side below it, every parent
@@ -118,7 +120,7 @@ private:
     RuleFlowNodeMeasurementCache& m_cache;
     AutomationRule m_rule;
     std::optional<QUuid> m_selectedNodeID;
-    std::map<QUuid, QString> m_invalidMessages;
+    std::unordered_map<UuidKey, QString> m_invalidMessages;
     RuleValueDisplayContext m_displayContext;
     std::shared_ptr<const RuleExecutionItemStatusSnapshot> m_itemStatuses;
     std::shared_ptr<const RuleExecutionCanvasSnapshot> m_canvasSnapshot;
@@ -126,8 +128,8 @@ private:
     QSizeF m_contentSize;
     qreal m_drawingWidth = 0;
     RuleFlowMotionNamespace m_namespace;
-    QHash<QUuid, RuleFlowAnimatedElement*> m_slots;
-    QHash<QUuid, RuleFlowNodeButton*> m_cards;
+    UuidHash<RuleFlowAnimatedElement*> m_slots;
+    UuidHash<RuleFlowNodeButton*> m_cards;
     QHash<QString, RuleFlowConnectorItem*> m_connectors;
     QHash<QString, RuleFlowAddNodeControlItem*> m_addControls;
     std::unique_ptr<class FloatingContextMenuMenuController> m_menus;

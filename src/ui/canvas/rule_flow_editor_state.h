@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/uuid_key.h"
+
 #include <QHash>
 #include <QObject>
 #include <QRectF>
@@ -29,7 +31,7 @@ struct RuleFlowViewportFocusRequest {
                            const RuleFlowViewportFocusRequest&) = default;
 };
 
-using RuleFlowNodeFrames = QHash<QUuid, QRectF>;
+using RuleFlowNodeFrames = UuidHash<QRectF>;
 
 /// Where the drawing sits in the document and how large the document is.
 struct RuleFlowDocumentLayout {

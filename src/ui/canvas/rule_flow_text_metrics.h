@@ -2,6 +2,7 @@
 
 #include "model/document/rule_node.h"
 #include "model/presentation/rule_component_description.h"
+#include "platform/uuid_key.h"
 
 #include <QFont>
 #include <QHash>
@@ -19,7 +20,7 @@
 
 namespace mivo {
 
-using RuleFlowPreviewPresentations = QHash<QUuid, RuleComponentPreviewPresentation>;
+using RuleFlowPreviewPresentations = UuidHash<RuleComponentPreviewPresentation>;
 
 namespace RuleFlowTextMetrics {
 

@@ -127,9 +127,9 @@ AutomationEditorView::AutomationEditorView(Services services, const QUuid& ruleI
     refresh();
 }
 
-const QHash<QUuid, QString>& AutomationEditorView::ruleTitles() const {
+const UuidHash<QString>& AutomationEditorView::ruleTitles() const {
     if (!m_ruleTitles) {
-        QHash<QUuid, QString> titles;
+        UuidHash<QString> titles;
         titles.reserve(qsizetype(m_services.store.rules().size()));
         for (const AutomationRule& stored : m_services.store.rules()) {
             titles.insert(stored.id, stored.title);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/uuid_key.h"
 #include "ui/editor/automation_editor_drawer.h"
 #include "ui/editor/automation_editor_state.h"
 #include "ui/editor/flow/rule_flow_editor_canvas.h"
@@ -89,7 +90,7 @@ private:
     void updateEnvironment();
     void updateDrawer();
     void layoutChildren();
-    const QHash<QUuid, QString>& ruleTitles() const;
+    const UuidHash<QString>& ruleTitles() const;
     /// After a change of the store: one rule's title follows it, anything more drops the titles.
     void followRuleTitles(const std::optional<QUuid>& onlyRuleID);
 
@@ -97,7 +98,7 @@ private:
     QUuid m_ruleID;
     // Every rule's title by identifier, for the values that name a rule; kept between
     // refreshes and made again after any change but one rule's own.
-    mutable std::optional<QHash<QUuid, QString>> m_ruleTitles;
+    mutable std::optional<UuidHash<QString>> m_ruleTitles;
     AutomationEditorState* m_state = nullptr;
     AutomationEditorHeader* m_header = nullptr;
     RuleFlowEditorView* m_flow = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/records/rule_logger_log_write_failure.h"
+#include "platform/uuid_key.h"
 #include "ui/logs/rule_execution_log.h"
 #include "ui/logs/rule_execution_status_presentation.h"
 
@@ -62,8 +63,8 @@ public:
     bool clearCopiedMark(const QUuid& run);
 
 private:
-    QSet<QUuid> m_collapsed;
-    QSet<QUuid> m_expandedJSON;
+    UuidSet m_collapsed;
+    UuidSet m_expandedJSON;
     std::optional<QUuid> m_copied;
 };
 

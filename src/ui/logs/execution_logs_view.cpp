@@ -442,7 +442,7 @@ void ExecutionLogsView::syncWithModel() {
     // The list is measured and reported once the new slots are placed, not while they change.
     scheduleMaterialize();
 
-    std::map<QUuid, Slot*> previous = std::move(m_slotsByRun);
+    std::unordered_map<UuidKey, Slot*> previous = std::move(m_slotsByRun);
     m_slotsByRun.clear();
     std::vector<Slot*> ordered;
     ordered.reserve(runs.size());

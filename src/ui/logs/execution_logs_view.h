@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/uuid_key.h"
 #include "ui/logs/execution_log_presentation.h"
 #include "ui/logs/execution_log_scope.h"
 
@@ -7,10 +8,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <unordered_map>
 
 class QLabel;
 class QScrollArea;
@@ -194,7 +195,7 @@ private:
     QLabel* m_placeholderText = nullptr;
     QPointer<QMessageBox> m_exportAlert;
     std::vector<Slot*> m_slots;
-    std::map<QUuid, Slot*> m_slotsByRun;
+    std::unordered_map<UuidKey, Slot*> m_slotsByRun;
 };
 
 } // namespace mivo

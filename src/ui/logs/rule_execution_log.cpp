@@ -1,6 +1,7 @@
 #include "ui/logs/rule_execution_log.h"
 
 #include "engine/records/rule_logger_timestamp_formatter.h"
+#include "platform/uuid_key.h"
 
 #include <QHash>
 #include <QSet>
@@ -39,7 +40,7 @@ QList<RuleExecutionLog> mergeExecutionLogs(QList<RuleExecutionLog> runs,
     if (entries.empty()) {
         return runs;
     }
-    QHash<QUuid, qsizetype> indexByID;
+    UuidHash<qsizetype> indexByID;
     indexByID.reserve(runs.size());
     for (qsizetype index = 0; index < runs.size(); ++index) {
         indexByID.insert(runs.at(index).id, index);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/uuid_key.h"
 #include "ui/node_editor/rule_component_instance_list_item.h"
 #include "ui/node_editor/rule_component_instance_list_model.h"
 #include "ui/node_editor/rule_node_editor_views.h"
@@ -138,7 +139,7 @@ private:
     QWidget* m_emptyState;
     QLabel* m_emptyMessage;
     AutomationLinkButton* m_emptyLink = nullptr;
-    QHash<QUuid, RuleComponentInstanceListItem*> m_rows;
+    UuidHash<RuleComponentInstanceListItem*> m_rows;
     QList<QUuid> m_order;
     QPointer<QVariantAnimation> m_scrollAnimation;
     /// Since the last add, until the user scrolls, a row removed or another node: the list's end

@@ -72,7 +72,7 @@ void RuleComponentInstanceListModel::openPickerToReplace(int index) {
     }
 }
 
-QHash<QUuid, RuleVariableScope> RuleComponentInstanceListModel::instanceVariableScopes() const {
+UuidHash<RuleVariableScope> RuleComponentInstanceListModel::instanceVariableScopes() const {
     if (m_draggingVariableScopes) {
         return *m_draggingVariableScopes;
     }
@@ -87,9 +87,8 @@ QHash<QUuid, RuleVariableScope> RuleComponentInstanceListModel::instanceVariable
     return RuleVariableScope::scopesByInstance(*root, current.id, m_catalog);
 }
 
-RuleVariableScope
-RuleComponentInstanceListModel::scopeFor(const QUuid& instanceID,
-                                         const QHash<QUuid, RuleVariableScope>& scopes) const {
+RuleVariableScope RuleComponentInstanceListModel::scopeFor(const QUuid& instanceID,
+                                                           const UuidHash<RuleVariableScope>& scopes) const {
     const auto found = scopes.constFind(instanceID);
     return found != scopes.constEnd() ? *found : m_variableScope;
 }
@@ -210,7 +209,7 @@ bool RuleComponentInstanceListModel::setMatchMode(RuleConditionMatchMode mode) {
 }
 
 QString RuleComponentInstanceListModel::beginDrag(const QUuid& instanceID, int index,
-                                                  const QHash<QUuid, RuleVariableScope>& scopes) {
+                                                  const UuidHash<RuleVariableScope>& scopes) {
     m_draggingVariableScopes = scopes;
     m_draggingInstanceID = instanceID;
     m_draggingOriginalIndex = index;

@@ -2,6 +2,7 @@
 
 #include "model/document/rule_node.h"
 #include "model/presentation/rule_variable_scope.h"
+#include "platform/uuid_key.h"
 #include "shared/telemetry_value.h"
 #include "ui/component_picker/rule_node_editor_route.h"
 #include "ui/controls/value_binding.h"
@@ -66,9 +67,9 @@ public:
 
     /// One scope per instance: the captured ones while a drag runs, else for an action node in
     /// a known rule each instance's own (the outputs of the actions above it), else none.
-    QHash<QUuid, RuleVariableScope> instanceVariableScopes() const;
+    UuidHash<RuleVariableScope> instanceVariableScopes() const;
     /// The row's scope out of `scopes`, else the node's.
-    RuleVariableScope scopeFor(const QUuid& instanceID, const QHash<QUuid, RuleVariableScope>& scopes) const;
+    RuleVariableScope scopeFor(const QUuid& instanceID, const UuidHash<RuleVariableScope>& scopes) const;
 
     /// Reads the node's instance with `instanceID` (a fresh "component.unselected" placeholder
     /// when it is gone); writes replace it in the node, or do nothing when it is gone.
@@ -85,7 +86,7 @@ public:
     // Reordering.
 
     /// Starts a drag of the row at `index`; returns the text the dragged item carries.
-    QString beginDrag(const QUuid& instanceID, int index, const QHash<QUuid, RuleVariableScope>& scopes);
+    QString beginDrag(const QUuid& instanceID, int index, const UuidHash<RuleVariableScope>& scopes);
     /// The drag entered the row of `targetID`: the dragged instance takes its place. True
     /// when the node changed.
     bool moveDraggedInstance(const QUuid& targetID);
@@ -98,7 +99,7 @@ public:
     bool isDragging() const { return m_draggingInstanceID.has_value(); }
     const std::optional<QUuid>& draggingInstanceID() const { return m_draggingInstanceID; }
     const std::optional<int>& draggingOriginalIndex() const { return m_draggingOriginalIndex; }
-    const std::optional<QHash<QUuid, RuleVariableScope>>& draggingVariableScopes() const {
+    const std::optional<UuidHash<RuleVariableScope>>& draggingVariableScopes() const {
         return m_draggingVariableScopes;
     }
 
@@ -120,7 +121,7 @@ private:
     RuleVariableScope m_variableScope;
     std::optional<QUuid> m_draggingInstanceID;
     std::optional<int> m_draggingOriginalIndex;
-    std::optional<QHash<QUuid, RuleVariableScope>> m_draggingVariableScopes;
+    std::optional<UuidHash<RuleVariableScope>> m_draggingVariableScopes;
 };
 
 /// The first index of the instance with `instanceID`, or none.

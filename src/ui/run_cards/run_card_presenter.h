@@ -2,6 +2,7 @@
 
 #include "engine/confirmation/rule_execution_confirmation_presenter.h"
 #include "platform/clock.h"
+#include "platform/uuid_key.h"
 #include "widgets/controls/floating_tool_window.h"
 
 #include <QHash>
@@ -72,7 +73,7 @@ private:
     OpenRule m_openRule;
     VisibleFrameSource m_visibleFrame;
     FloatingWindowKeeper m_windows;
-    QHash<QUuid, std::shared_ptr<Presentation>> m_presentations;
+    UuidHash<std::shared_ptr<Presentation>> m_presentations;
 };
 
 } // namespace mivo

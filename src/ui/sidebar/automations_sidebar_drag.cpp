@@ -2,6 +2,7 @@
 // them and the structure callbacks.
 
 #include "model/json/json_coding.h"
+#include "platform/uuid_key.h"
 #include "ui/sidebar/automations_sidebar_model.h"
 
 #include <algorithm>
@@ -76,8 +77,8 @@ void AutomationsSidebarModel::reorderRootItem(const QUuid& id, int offset) {
 
 void AutomationsSidebarModel::handleReorderRootItems(const std::vector<std::pair<QUuid, bool>>& order,
                                                      bool commit) {
-    QHash<QUuid, double> ruleOrders;
-    QHash<QUuid, double> groupOrders;
+    UuidHash<double> ruleOrders;
+    UuidHash<double> groupOrders;
     for (std::size_t position = 0; position < order.size(); ++position) {
         const auto& [id, isGroup] = order[position];
         (isGroup ? groupOrders : ruleOrders).insert(id, double(position + 1) * 100);

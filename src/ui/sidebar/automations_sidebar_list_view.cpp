@@ -176,7 +176,7 @@ int AutomationsSidebarListView::rowAt(QPointF point) const {
 
 void AutomationsSidebarListView::relayout() {
     // Where each row was drawn before, so it can slide from there.
-    QHash<QUuid, qreal> previousTops;
+    UuidHash<qreal> previousTops;
     const bool hadRows = !m_layout.slotTops.empty();
     {
         const qreal progress = isAnimating() ? m_animation.currentValue().toReal() : 1.0;

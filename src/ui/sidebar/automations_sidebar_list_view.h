@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/uuid_key.h"
 #include "ui/sidebar/automations_sidebar_list_model.h"
 
 #include <QAbstractScrollArea>
@@ -134,10 +135,10 @@ private:
 
     // The running structure animation: where each row came from, and which rows are new.
     QVariantAnimation m_animation;
-    QHash<QUuid, qreal> m_startOffsets;
-    QSet<QUuid> m_appearing;
+    UuidHash<qreal> m_startOffsets;
+    UuidSet m_appearing;
     /// The row index of every identifier in the current layout.
-    QHash<QUuid, int> m_previousIDs;
+    UuidHash<int> m_previousIDs;
 };
 
 } // namespace mivo

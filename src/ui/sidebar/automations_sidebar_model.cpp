@@ -64,7 +64,7 @@ void AutomationsSidebarModel::setGroups(std::vector<RuleGroup> groups) {
     resort();
 }
 
-void AutomationsSidebarModel::setExpandedGroupIDs(QSet<QUuid> ids) {
+void AutomationsSidebarModel::setExpandedGroupIDs(UuidSet ids) {
     if (ids == m_expandedGroupIDs) {
         return;
     }
@@ -88,7 +88,8 @@ void AutomationsSidebarModel::setContentMode(MainContentMode mode) {
     rebuild();
 }
 
-void AutomationsSidebarModel::setValidationResults(std::map<QUuid, RuleValidationResult> results) {
+void AutomationsSidebarModel::setValidationResults(
+    std::unordered_map<UuidKey, RuleValidationResult> results) {
     m_validationResults = std::move(results);
     rebuild();
 }
@@ -108,7 +109,7 @@ int AutomationsSidebarModel::rowIndex(const QUuid& id) const {
     return m_rowIndexByID.value(id, -1);
 }
 
-void AutomationsSidebarModel::setTriggerFailures(std::map<QUuid, QString> reasons) {
+void AutomationsSidebarModel::setTriggerFailures(std::unordered_map<UuidKey, QString> reasons) {
     if (reasons == m_triggerFailures) {
         return;
     }
@@ -465,7 +466,7 @@ void AutomationsSidebarModel::toggleGroupExpanded(const QUuid& groupID) {
     trackGroup(wasExpanded ? AnalyticsEvent::sidebarClickCollapseGroup
                            : AnalyticsEvent::sidebarClickExpandGroup,
                groupID);
-    QSet<QUuid> ids = m_expandedGroupIDs;
+    UuidSet ids = m_expandedGroupIDs;
     if (wasExpanded) {
         ids.remove(groupID);
     } else {

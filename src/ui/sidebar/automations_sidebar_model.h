@@ -3,6 +3,7 @@
 #include "model/document/automation_rule.h"
 #include "model/document/rule_group.h"
 #include "model/validation/rule_validation_result.h"
+#include "platform/uuid_key.h"
 #include "shared/analytics_event.h"
 #include "shared/telemetry_value.h"
 #include "ui/app_state/main_content_mode.h"
@@ -15,8 +16,8 @@
 #include <QSet>
 #include <QUuid>
 #include <functional>
-#include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace mivo {
@@ -36,8 +37,7 @@ struct AutomationsSidebarCallbacks {
     std::function<void(const QUuid& groupID)> onDeleteGroup;
     std::function<void(const QUuid& groupID, bool enabled)> onSetGroupRulesEnabled;
     /// Rule id → new root order, group id → new root order, commit.
-    std::function<void(const QHash<QUuid, double>& ruleOrders, const QHash<QUuid, double>& groupOrders,
-                       bool commit)>
+    std::function<void(const UuidHash<double>& ruleOrders, const UuidHash<double>& groupOrders, bool commit)>
         onReorderRootItems;
     /// Rule, the root item it lands next to, place after it, commit.
     std::function<void(const QUuid& ruleID, const std::optional<QUuid>& anchor, bool placeAfter, bool commit)>
@@ -140,20 +140,20 @@ public:
     // Inputs.
     void setRules(std::vector<AutomationRule> rules);
     void setGroups(std::vector<RuleGroup> groups);
-    void setExpandedGroupIDs(QSet<QUuid> ids);
+    void setExpandedGroupIDs(UuidSet ids);
     void setSelectedRuleID(std::optional<QUuid> id);
     void setContentMode(MainContentMode mode);
-    void setValidationResults(std::map<QUuid, RuleValidationResult> results);
+    void setValidationResults(std::unordered_map<UuidKey, RuleValidationResult> results);
     /// One rule's new version and validation result, the others unchanged: its row alone is
     /// made again, unless its place in the list changed. False, changing nothing, when the
     /// sidebar holds no rule of that identifier.
     bool updateRule(const AutomationRule& rule, std::optional<RuleValidationResult> result);
     /// Why each rule's trigger could not be armed (the provider's sentence), by rule.
-    void setTriggerFailures(std::map<QUuid, QString> reasons);
+    void setTriggerFailures(std::unordered_map<UuidKey, QString> reasons);
 
     const std::vector<AutomationRule>& rules() const { return m_rules; }
     const std::vector<RuleGroup>& groups() const { return m_groups; }
-    const QSet<QUuid>& expandedGroupIDs() const { return m_expandedGroupIDs; }
+    const UuidSet& expandedGroupIDs() const { return m_expandedGroupIDs; }
     std::optional<QUuid> selectedRuleID() const { return m_selectedRuleID; }
     MainContentMode contentMode() const { return m_contentMode; }
 
@@ -260,7 +260,7 @@ signals:
     /// `onlyRow`: the one row that changed, every other row and the row count as they were;
     /// -1: any rows.
     void rowsChanged(int onlyRow = -1);
-    void expandedGroupIDsChanged(const QSet<QUuid>& ids);
+    void expandedGroupIDsChanged(const UuidSet& ids);
     void helpTipChanged();
 
 private:
@@ -296,11 +296,11 @@ private:
 
     std::vector<AutomationRule> m_rules;
     std::vector<RuleGroup> m_groups;
-    QSet<QUuid> m_expandedGroupIDs;
+    UuidSet m_expandedGroupIDs;
     std::optional<QUuid> m_selectedRuleID;
     MainContentMode m_contentMode = MainContentMode::rules;
-    std::map<QUuid, RuleValidationResult> m_validationResults;
-    std::map<QUuid, QString> m_triggerFailures;
+    std::unordered_map<UuidKey, RuleValidationResult> m_validationResults;
+    std::unordered_map<UuidKey, QString> m_triggerFailures;
 
     std::optional<QUuid> m_draggingRuleID;
     std::optional<QUuid> m_draggingGroupID;
@@ -315,13 +315,13 @@ private:
     std::optional<int> m_highlightedRootInsertionIndex;
     qreal m_listBottomMaxY = 0;
     bool m_rulesUnread = false;
-    QSet<QUuid> m_trackedIncompleteTooltipRuleIDs;
+    UuidSet m_trackedIncompleteTooltipRuleIDs;
 
     std::vector<SidebarListItem> m_rootItems;
-    QHash<QUuid, std::vector<const AutomationRule*>> m_rulesByGroup;
+    UuidHash<std::vector<const AutomationRule*>> m_rulesByGroup;
     std::vector<SidebarRow> m_rows;
-    mutable QHash<QUuid, int> m_rowIndexByID;
-    mutable QHash<QUuid, int> m_ruleIndexByID;
+    mutable UuidHash<int> m_rowIndexByID;
+    mutable UuidHash<int> m_ruleIndexByID;
 };
 
 } // namespace mivo

@@ -2,6 +2,7 @@
 
 #include "actions/feedback/action_status_toasts.h"
 #include "platform/clock.h"
+#include "platform/uuid_key.h"
 #include "ui/toasts/action_status_toast_views.h"
 #include "widgets/controls/floating_tool_window.h"
 
@@ -64,7 +65,7 @@ private:
     Services m_services;
     VisibleFrameSource m_visibleFrame;
     FloatingWindowKeeper m_windows;
-    QHash<QUuid, std::shared_ptr<Presentation>> m_presentations;
+    UuidHash<std::shared_ptr<Presentation>> m_presentations;
 };
 
 } // namespace mivo

@@ -3,6 +3,7 @@
 #include "engine/status/rule_execution_status_store.h"
 #include "model/json/json_coding.h"
 #include "platform/notification_hub.h"
+#include "platform/uuid_key.h"
 #include "shared/analytics_tracker.h"
 #include "shared/app_notification_names.h"
 #include "store/rule_runtime_coordinator.h"
@@ -11,7 +12,7 @@
 #include "ui/workspace/rule_navigation_coordinator.h"
 
 #include <QLoggingCategory>
-#include <map>
+#include <unordered_map>
 
 Q_LOGGING_CATEGORY(lcWorkspace, "mivo.ui.workspace")
 
@@ -51,7 +52,7 @@ WorkspaceModel::WorkspaceModel(WorkspaceServices services, QObject* parent)
         },
         m_services.settings);
     connect(m_sidebar.get(), &AutomationsSidebarModel::expandedGroupIDsChanged, this,
-            [this](const QSet<QUuid>& ids) { m_sidebar->setExpandedGroupIDs(ids); });
+            [this](const UuidSet& ids) { m_sidebar->setExpandedGroupIDs(ids); });
     RuleStore& store = m_services.store;
     m_seenSelection = store.selectedRuleID();
     m_seenShownRule = shownRuleID();
@@ -129,11 +130,11 @@ void WorkspaceModel::syncFromStore() {
     }
     m_sidebar->setSelectedRuleID(store.selectedRuleID());
     const auto& results = store.validation().resultsByRuleID();
-    std::map<QUuid, RuleValidationResult> sorted;
+    std::unordered_map<UuidKey, RuleValidationResult> resultsByRule;
     for (auto it = results.cbegin(); it != results.cend(); ++it) {
-        sorted.emplace(it.key(), it.value());
+        resultsByRule.emplace(it.key(), it.value());
     }
-    m_sidebar->setValidationResults(std::move(sorted));
+    m_sidebar->setValidationResults(std::move(resultsByRule));
     syncTriggerFailures();
 }
 
@@ -153,7 +154,7 @@ bool WorkspaceModel::syncRuleFromStore(const QUuid& ruleID) {
 }
 
 void WorkspaceModel::syncTriggerFailures() {
-    std::map<QUuid, QString> reasons;
+    std::unordered_map<UuidKey, QString> reasons;
     const auto& failures = m_services.statusStore.triggerFailures();
     for (auto it = failures.cbegin(); it != failures.cend(); ++it) {
         reasons.emplace(it.key(), it->message);
@@ -341,8 +342,8 @@ AutomationsSidebarCallbacks WorkspaceModel::sidebarCallbacks() {
         }
     };
     // The sidebar's list slides its rows to their new places on every structure change.
-    c.onReorderRootItems = [&store](const QHash<QUuid, double>& ruleOrders,
-                                    const QHash<QUuid, double>& groupOrders, bool commit) {
+    c.onReorderRootItems = [&store](const UuidHash<double>& ruleOrders, const UuidHash<double>& groupOrders,
+                                    bool commit) {
         store.reorderRootItems(ruleOrders, groupOrders);
         if (commit) {
             store.scheduleSave();

@@ -30,7 +30,7 @@ public:
         co_return true;
     }
 
-    QHash<QUuid, AutomationRule> rules;
+    UuidHash<AutomationRule> rules;
     std::optional<RuleCodedError> saveError;
     int saves = 0;
 };
@@ -49,7 +49,7 @@ public:
         stops.emplace_back(ruleID, askingExecutionID);
         co_return answer;
     }
-    void applyClearStatuses(QSet<QUuid>) override {}
+    void applyClearStatuses(UuidSet) override {}
 
     RuleStopResult answer;
     std::vector<std::pair<QUuid, std::optional<QUuid>>> stops;

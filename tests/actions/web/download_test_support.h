@@ -17,7 +17,7 @@ public:
     QList<ActionStatusToastEntry> shown;
     QList<QUuid> dismissed;
     int progressUpdates = 0;
-    QHash<QUuid, ActionStatusDownloadContent> onScreen;
+    UuidHash<ActionStatusDownloadContent> onScreen;
 
     void show(ActionStatusToastEntry entry) override {
         if (const auto* download = std::get_if<ActionStatusDownloadContent>(&entry.content)) {

@@ -20,7 +20,7 @@ namespace {
 class FakePresenter final : public RuleExecutionConfirmationPresenter {
 public:
     bool screen = true;
-    QHash<QUuid, RuleExecutionConfirmationCard> cards;
+    UuidHash<RuleExecutionConfirmationCard> cards;
 
     bool hasAvailableScreen() const override { return screen; }
     bool showConfirmation(RuleExecutionConfirmationCard card) override {

@@ -30,7 +30,7 @@ inline const RuleComponentKey kAskKey{QStringLiteral("action.feedback.ask-for-in
 /// once with the reason "step_done".
 class ScriptedActionHandler final : public RuleActionHandler {
 public:
-    ScriptedActionHandler(RuleComponentKey key, std::shared_ptr<QHash<QUuid, ActionBehaviour>> behaviours)
+    ScriptedActionHandler(RuleComponentKey key, std::shared_ptr<UuidHash<ActionBehaviour>> behaviours)
         : m_key(std::move(key))
         , m_behaviours(std::move(behaviours)) {}
     RuleComponentKey componentKey() const override { return m_key; }
@@ -45,7 +45,7 @@ public:
 
 private:
     RuleComponentKey m_key;
-    std::shared_ptr<QHash<QUuid, ActionBehaviour>> m_behaviours;
+    std::shared_ptr<UuidHash<ActionBehaviour>> m_behaviours;
 };
 
 /// Checks conditions by the behaviour set for each instance id; others pass.
@@ -69,7 +69,7 @@ public:
                                                  .resolutionTrace = {}};
     }
 
-    QHash<QUuid, ConditionBehaviour> behaviours;
+    UuidHash<ConditionBehaviour> behaviours;
     mutable QList<QUuid> evaluated;
 };
 
@@ -165,8 +165,7 @@ protected:
     NotificationHub hub;
     RuleLogger logger{loggerConfiguration(), clock, hub};
     RuleComponentCatalog catalog{definitions(clock), clock};
-    std::shared_ptr<QHash<QUuid, ActionBehaviour>> behaviours =
-        std::make_shared<QHash<QUuid, ActionBehaviour>>();
+    std::shared_ptr<UuidHash<ActionBehaviour>> behaviours = std::make_shared<UuidHash<ActionBehaviour>>();
     std::shared_ptr<FakeConditionHandler> conditions = std::make_shared<FakeConditionHandler>();
     RuleExecutor executor{RuleActionRegistry({std::make_shared<ScriptedActionHandler>(kStepKey, behaviours),
                                               std::make_shared<ScriptedActionHandler>(kAskKey, behaviours)},
@@ -176,7 +175,7 @@ protected:
 
     /// Starts a run of `rule` through the coordinator, playing the runtime: the walk, the
     /// outcome from its result, the run's completion.
-    std::shared_ptr<RunRecord> startRun(const AutomationRule& rule, QSet<QUuid> passed = {},
+    std::shared_ptr<RunRecord> startRun(const AutomationRule& rule, UuidSet passed = {},
                                         RuleExecutionItemStatusMap initial = {}) {
         auto record = std::make_shared<RunRecord>();
         coordinator.start(
@@ -211,7 +210,7 @@ protected:
     /// Spins the event loop until `done` holds (at most 5 s).
     static bool spin(const std::function<bool()>& done) { return detail::spinUntil(done, 5000ms); }
 
-    RunRecord& runToEnd(const AutomationRule& rule, QSet<QUuid> passed = {}) {
+    RunRecord& runToEnd(const AutomationRule& rule, UuidSet passed = {}) {
         m_last = startRun(rule, std::move(passed));
         EXPECT_TRUE(spin([&] { return m_last->done; }));
         return *m_last;

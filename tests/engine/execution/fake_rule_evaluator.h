@@ -10,7 +10,7 @@ namespace mivo::test {
 /// does not; branches one after another, each instance reported running and then final.
 class FakeRuleEvaluator final : public RuleEvaluator {
 public:
-    QSet<QUuid> passing;
+    UuidSet passing;
 
     QCoro::Task<BranchesResult> evaluateBranches(const AutomationRule& callerRule, const RuleTriggerEvent&,
                                                  CancellationToken, RuleInterruptionOutcome,

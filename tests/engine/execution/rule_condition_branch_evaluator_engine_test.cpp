@@ -105,7 +105,7 @@ TEST_F(RuleConditionBranchEvaluatorTest, TheRuleRunsWithAnActionChildOrAPassedBr
     const RuleNode passingBranch = branchOf({passes});
     const auto onePasses = evaluate(ruleOf({branchOf({a}), passingBranch}));
     EXPECT_TRUE(onePasses.shouldRun);
-    EXPECT_EQ(onePasses.passedConditionNodeIDs, QSet<QUuid>{passingBranch.id});
+    EXPECT_EQ(onePasses.passedConditionNodeIDs, UuidSet{passingBranch.id});
 }
 
 TEST_F(RuleConditionBranchEvaluatorTest, MatchModesEndABranchEarly) {
@@ -125,7 +125,7 @@ TEST_F(RuleConditionBranchEvaluatorTest, MatchModesEndABranchEarly) {
     const auto orResult = evaluate(ruleOf({anyBranch}));
     EXPECT_EQ(recorded(orResult), std::vector<QUuid>{a.id});
     EXPECT_EQ(*reports, (Reports{{a.id, Status::running}, {a.id, Status::succeeded}}));
-    EXPECT_EQ(orResult.passedConditionNodeIDs, QSet<QUuid>{anyBranch.id});
+    EXPECT_EQ(orResult.passedConditionNodeIDs, UuidSet{anyBranch.id});
     EXPECT_EQ(handler->evaluated, (QList<QUuid>{a.id, a.id}));
 }
 

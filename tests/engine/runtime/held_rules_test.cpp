@@ -36,9 +36,9 @@ TEST(HeldRulesTest, TakingAWholeListNamesTheRulesThatChangedAndWhatTheyRun) {
 
     HeldRulesChange change = held.take({a, b}, true);
     EXPECT_TRUE(change.idsChanged);
-    EXPECT_EQ(change.kept, (QSet<QUuid>{a->id, b->id}));
-    EXPECT_EQ(change.changed, (QSet<QUuid>{a->id, b->id}));
-    EXPECT_EQ(change.executionChanged, (QSet<QUuid>{a->id, b->id}));
+    EXPECT_EQ(change.kept, (UuidSet{a->id, b->id}));
+    EXPECT_EQ(change.changed, (UuidSet{a->id, b->id}));
+    EXPECT_EQ(change.executionChanged, (UuidSet{a->id, b->id}));
 
     // The same versions again: nothing is compared, nothing changed.
     change = held.take({a, b}, true);
@@ -49,7 +49,7 @@ TEST(HeldRulesTest, TakingAWholeListNamesTheRulesThatChangedAndWhatTheyRun) {
     // A new title changes no run; a new tree does; without comparing fields only runs count.
     const SharedAutomationRule titled = shared(retitled(b));
     change = held.take({a, titled}, true);
-    EXPECT_EQ(change.changed, QSet<QUuid>{b->id});
+    EXPECT_EQ(change.changed, UuidSet{b->id});
     EXPECT_TRUE(change.executionChanged.isEmpty());
     EXPECT_EQ(held.rule(b->id), titled);
     EXPECT_TRUE(change.triggersChanged.isEmpty());
@@ -60,22 +60,22 @@ TEST(HeldRulesTest, TakingAWholeListNamesTheRulesThatChangedAndWhatTheyRun) {
     otherTrigger.ruleData.instances.push_back({});
     for (const AutomationRule& armedOtherwise : {off, otherTrigger}) {
         change = held.take({a, shared(armedOtherwise)}, true);
-        EXPECT_EQ(change.triggersChanged, QSet<QUuid>{b->id});
+        EXPECT_EQ(change.triggersChanged, UuidSet{b->id});
         held.take({a, titled}, true);
     }
     const SharedAutomationRule rebuilt = shared(withOtherTree(titled));
     change = held.take({a, rebuilt}, false);
     EXPECT_TRUE(change.changed.isEmpty());
-    EXPECT_EQ(change.executionChanged, QSet<QUuid>{b->id});
+    EXPECT_EQ(change.executionChanged, UuidSet{b->id});
 
     // A rule gone: the ids changed, the rest moved up.
     change = held.take({rebuilt}, true);
     EXPECT_TRUE(change.idsChanged);
-    EXPECT_EQ(change.kept, QSet<QUuid>{b->id});
-    EXPECT_EQ(change.changed, QSet<QUuid>{a->id});
-    EXPECT_EQ(change.executionChanged, QSet<QUuid>{a->id});
+    EXPECT_EQ(change.kept, UuidSet{b->id});
+    EXPECT_EQ(change.changed, UuidSet{a->id});
+    EXPECT_EQ(change.executionChanged, UuidSet{a->id});
     EXPECT_FALSE(held.holds(a->id));
-    EXPECT_EQ(held.positions(), (QHash<QUuid, qsizetype>{{b->id, 0}}));
+    EXPECT_EQ(held.positions(), (UuidHash<qsizetype>{{b->id, 0}}));
 }
 
 TEST(HeldRulesTest, EditedRulesTakeThePlacesOfTheirIdsOrNothingIsTaken) {
@@ -90,8 +90,8 @@ TEST(HeldRulesTest, EditedRulesTakeThePlacesOfTheirIdsOrNothingIsTaken) {
     ASSERT_TRUE(change);
     EXPECT_TRUE(change->editsOnly);
     EXPECT_FALSE(change->idsChanged);
-    EXPECT_EQ(change->changed, QSet<QUuid>{b->id});
-    EXPECT_EQ(change->executionChanged, QSet<QUuid>{b->id});
+    EXPECT_EQ(change->changed, UuidSet{b->id});
+    EXPECT_EQ(change->executionChanged, UuidSet{b->id});
     EXPECT_EQ(held.rules(), (SharedAutomationRules{a, edited, c}));
     EXPECT_EQ(held.rule(b->id), edited);
 

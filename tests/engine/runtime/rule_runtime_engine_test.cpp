@@ -75,7 +75,7 @@ public:
         co_return co_await evaluation;
     }
 
-    QSet<QUuid> passing;
+    UuidSet passing;
     std::optional<AsyncEvent> gate;
 
 private:
@@ -1202,13 +1202,13 @@ TEST_F(RuleRuntimeTest, ReArmingAnEditedRuleTouchesOnlyItAndTheProvidersWhoseKey
     for (const bool alone : {false, true}) {
         SCOPED_TRACE(alone ? "the edited rule alone" : "the whole list");
         ASSERT_TRUE(reload({first, second, shown}));
-        const QHash<QUuid, RuleRuntimeStatus> armed = runtime->statuses();
+        const UuidHash<RuleRuntimeStatus> armed = runtime->statuses();
         for (const Step& step : steps) {
             SCOPED_TRACE(step.edit);
             layout->calls.clear();
             appearance->calls.clear();
             SharedAutomationRules handed = sharedVersionsOf(step.rules);
-            const QHash<QUuid, bool> validity{{step.edited, !step.editedError}};
+            const UuidHash<bool> validity{{step.edited, !step.editedError}};
             if (alone) {
                 std::erase_if(handed,
                               [&](const SharedAutomationRule& rule) { return rule->id != step.edited; });

@@ -1,6 +1,9 @@
+#include "engine/status/rule_execution_inspection_item_id.h"
+#include "engine/status/rule_execution_item_id.h"
 #include "engine/status/rule_execution_status_store.h"
 #include "status_fixtures.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace mivo;
@@ -225,4 +228,19 @@ TEST(RuleExecutionStatusStoreTest, ClearingRemovesOnlyTheGivenRulesAndQuietCalls
     changes.fields.clear();
     store.reset();
     EXPECT_TRUE(changes.fields.empty()) << "reset of an empty store";
+}
+
+TEST(RuleExecutionStatusStoreTest, ItemKeysHashEveryByteOfTheirIdentifiers) {
+    // Node identifiers with a counter in their first and last eight digits, which Qt's hash of a
+    // QUuid folds into one value.
+    QSet<size_t> items;
+    QSet<size_t> inspected;
+    for (int counter = 0; counter < 256; ++counter) {
+        const QUuid node = QUuid::fromString(
+            QStringLiteral("%1-0000-4000-8000-0000%1").arg(counter, 8, 16, QLatin1Char('0')));
+        items.insert(qHash(RuleExecutionItemID{node, kRuleA}, 0));
+        inspected.insert(qHash(RuleExecutionInspectionItemID{kRuleB, node, kRuleA}, 0));
+    }
+    EXPECT_EQ(items.size(), 256);
+    EXPECT_EQ(inspected.size(), 256);
 }

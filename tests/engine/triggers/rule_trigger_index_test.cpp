@@ -246,7 +246,7 @@ TEST_F(RuleTriggerIndexTest, AnUpdateNamesTheComponentsThatGainedOrLostAKey) {
     }
     index = RuleTriggerIndex::build({first, second, rule({shell()})}, fixture.catalog);
     EXPECT_EQ(index.subscriptionKeysOf({hotkeys}), (RuleTriggerSubscriptionKeySet{keyOf(hotkeyLike("k"))}));
-    EXPECT_EQ(index.ruleIDsListeningThrough({hotkeys}), (QSet<QUuid>{first.id, second.id}));
+    EXPECT_EQ(index.ruleIDsListeningThrough({hotkeys}), (UuidSet{first.id, second.id}));
 }
 
 } // namespace

@@ -60,8 +60,7 @@ void expectIssues(const RuleValidationResult& result, const std::vector<Expected
 
 class RuleDraftValidatorTest : public ::testing::Test {
 protected:
-    RuleValidationResult validate(RuleNode root,
-                                  const std::optional<QSet<QUuid>>& known = std::nullopt) const {
+    RuleValidationResult validate(RuleNode root, const std::optional<UuidSet>& known = std::nullopt) const {
         return validator.validate(test::rule(1, std::move(root)), known);
     }
 
@@ -130,7 +129,7 @@ TEST_F(RuleDraftValidatorTest, RuleControlTargetsAreCheckedOnlyAgainstKnownIDs) 
 
     EXPECT_TRUE(validate(root).issues.empty());
     expectIssues(
-        validate(root, QSet<QUuid>{uuid(1)}),
+        validate(root, UuidSet{uuid(1)}),
         {
             {stop, uuid(2), QStringLiteral("Choose a valid Rule.")},
             {stop, uuid(2), QStringLiteral("Choose a valid Rule.")},
@@ -153,7 +152,7 @@ TEST_F(RuleDraftValidatorTest, LaterStepsFollowTheWalkAndVisitWhatItSkips) {
     const RuleNode noAction =
         with(trigger(1, {with(condition(2), {stopRule(RuleComponentValue::string(QStringLiteral("x")))})}),
              {pasteHotkey, instance(paste)});
-    expectIssues(validate(noAction, QSet<QUuid>{}),
+    expectIssues(validate(noAction, UuidSet{}),
                  {
                      {paste, uuid(1), QStringLiteral("Select a valid trigger.")},
                      {stop, uuid(2), QStringLiteral("Select a valid condition.")},
@@ -168,7 +167,7 @@ TEST_F(RuleDraftValidatorTest, LaterStepsFollowTheWalkAndVisitWhatItSkips) {
                                                                           uuidText(uuid(77))))})})}),
              {pasteHotkey});
     expectIssues(
-        validate(belowEmpty, QSet<QUuid>{uuid(1)}),
+        validate(belowEmpty, UuidSet{uuid(1)}),
         {
             {std::nullopt, uuid(2), QStringLiteral("Add an action.")},
             {paste, uuid(3), pasteLoop},
@@ -211,7 +210,7 @@ TEST_F(RuleDraftValidatorTest, ManyRulesAtOnceGetEachTheirOwnIssuesInOrder) {
     for (const AutomationRule& rule : rules) {
         each.push_back(&rule);
     }
-    const QSet<QUuid> known{uuid(1)};
+    const UuidSet known{uuid(1)};
 
     const std::vector<RuleValidationResult> results = validator.validateEach(each, known);
 
@@ -241,8 +240,8 @@ TEST(RuleValidationResultTest, ErrorMessageByNodeTakesFirstErrorPerNode) {
         issue(uuid(2), QStringLiteral("other")),
         issue(uuid(1), QStringLiteral("second")),
     }};
-    const std::map<QUuid, QString> expected{{uuid(1), QStringLiteral("first")},
-                                            {uuid(2), QStringLiteral("other")}};
+    const std::unordered_map<UuidKey, QString> expected{{uuid(1), QStringLiteral("first")},
+                                                        {uuid(2), QStringLiteral("other")}};
     EXPECT_EQ(result.errorMessageByNodeID(), expected);
     EXPECT_EQ(result.firstError()->message, QStringLiteral("rule level"));
     EXPECT_FALSE(result.isValid());

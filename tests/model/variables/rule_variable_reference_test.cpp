@@ -85,6 +85,19 @@ TEST(RuleVariableReference, CommonReferenceKeepsStrayIdsAndIdentityIsTheWholeVal
     EXPECT_EQ(set.size(), 2);
 }
 
+TEST(RuleVariableReference, HashReadsEveryByteOfTheProducersIdentifiers) {
+    // Producers with a counter in their first and last eight digits, which Qt's hash of a QUuid
+    // folds into one value.
+    QSet<size_t> hashes;
+    for (int counter = 0; counter < 256; ++counter) {
+        const QUuid node = QUuid::fromString(
+            QStringLiteral("%1-0000-4000-8000-0000%1").arg(counter, 8, 16, QLatin1Char('0')));
+        hashes.insert(qHash(
+            RuleVariableReference{Source::action, node, QUuid::fromString(kInstance), "action.x.y"}, 0));
+    }
+    EXPECT_EQ(hashes.size(), 256);
+}
+
 TEST(RuleVariableReference, JsonFormRequiresSourceAndKeyButNotIds) {
     const auto read = [](const char* json) {
         return RuleVariableReference::fromJson(QJsonDocument::fromJson(json).object());

@@ -95,7 +95,7 @@ struct CanvasViewFixture : AnalyticsFixture {
     }
 
     RecordingLogWindow logs;
-    QHash<QUuid, RuleComponentPreviewPresentation> presentations;
+    UuidHash<RuleComponentPreviewPresentation> presentations;
     RuleFlowNodeMeasurementCache cache{
         [this](const RuleNode& node, const RuleNode*, const RuleValueDisplayContext&) {
             RuleFlowPreviewPresentations result;

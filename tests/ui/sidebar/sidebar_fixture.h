@@ -75,7 +75,7 @@ struct SidebarRecorder {
         c.onSetGroupRulesEnabled = [this](const QUuid& g, bool e) {
             calls << "onSetGroupRulesEnabled " + id(g) + (e ? " true" : " false");
         };
-        c.onReorderRootItems = [this](const QHash<QUuid, double>&, const QHash<QUuid, double>&, bool commit) {
+        c.onReorderRootItems = [this](const UuidHash<double>&, const UuidHash<double>&, bool commit) {
             calls << QStringLiteral("onReorderRootItems %1").arg(commit);
         };
         c.onMoveRuleToRoot = [this](const QUuid& r, const std::optional<QUuid>& a, bool after, bool commit) {

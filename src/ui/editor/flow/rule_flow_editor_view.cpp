@@ -170,8 +170,7 @@ RuleValueDisplayContext RuleFlowEditorView::displayContext() const {
     const AutomationRule rule = m_inputs.rule();
     RuleValueDisplayContext context;
     context.currentRuleID = rule.id;
-    const QHash<QUuid, QString> titles =
-        m_inputs.ruleTitles ? m_inputs.ruleTitles() : QHash<QUuid, QString>{};
+    const UuidHash<QString> titles = m_inputs.ruleTitles ? m_inputs.ruleTitles() : UuidHash<QString>{};
     if (titles.isEmpty()) {
         return context;
     }

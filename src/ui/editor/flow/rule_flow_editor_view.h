@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/uuid_key.h"
 #include "ui/editor/flow/rule_flow_editor_canvas.h"
 #include "ui/editor/flow/rule_flow_editor_controller.h"
 #include "ui/editor/flow/rule_flow_inspection.h"
@@ -68,7 +69,7 @@ public:
         std::function<bool()> isInspectorPresented;
         std::function<RuleValidationResult()> validationResult;
         /// Every rule's title by id, for values that name rules.
-        std::function<QHash<QUuid, QString>()> ruleTitles;
+        std::function<UuidHash<QString>()> ruleTitles;
         std::function<void(const QUuid&)> selectValidationIssue;
         std::function<QCoro::Task<void>(QUuid)> cancelExecution;
     };
