@@ -46,8 +46,8 @@ void RuleStore::reorderRootItems(const UuidHash<double>& ruleOrders, const UuidH
     emit changed();
 }
 
-void RuleStore::restoreStructure(const QHash<QUuid, RuleMetadata>& rules,
-                                 const QHash<QUuid, RuleGroupMetadata>& groups) {
+void RuleStore::restoreStructure(const UuidHash<RuleMetadata>& rules,
+                                 const UuidHash<RuleGroupMetadata>& groups) {
     for (AutomationRule& rule : m_rules) {
         if (const auto metadata = rules.constFind(rule.id); metadata != rules.cend()) {
             rule.metadata = *metadata;

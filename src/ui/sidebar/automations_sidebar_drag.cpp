@@ -285,8 +285,8 @@ void AutomationsSidebarModel::dragCancelled() {
     }
     if (m_hasPendingRuleStructureChange && m_callbacks.onRestoreRuleStructure) {
         // Taken out first: the callback's store change rebuilds this model.
-        const QHash<QUuid, RuleMetadata> rules = std::exchange(m_dragStartRuleMetadata, {});
-        const QHash<QUuid, RuleGroupMetadata> groups = std::exchange(m_dragStartGroupMetadata, {});
+        const UuidHash<RuleMetadata> rules = std::exchange(m_dragStartRuleMetadata, {});
+        const UuidHash<RuleGroupMetadata> groups = std::exchange(m_dragStartGroupMetadata, {});
         m_callbacks.onRestoreRuleStructure(rules, groups);
     }
     m_draggingRuleOriginGroupID.reset();

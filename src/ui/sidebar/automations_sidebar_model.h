@@ -48,8 +48,8 @@ struct AutomationsSidebarCallbacks {
         onMoveRuleToGroup;
     std::function<void()> onCommitPendingRuleStructureChanges;
     /// Rule id → its metadata, group id → its metadata, as a cancelled drag found them.
-    std::function<void(const QHash<QUuid, RuleMetadata>& rules,
-                       const QHash<QUuid, RuleGroupMetadata>& groups)>
+    std::function<void(const UuidHash<RuleMetadata>& rules,
+                       const UuidHash<RuleGroupMetadata>& groups)>
         onRestoreRuleStructure;
     std::function<void()> onAdd;
     std::function<void()> onAddGroup;
@@ -307,8 +307,8 @@ private:
     std::optional<QUuid> m_draggingRuleOriginGroupID;
     bool m_hasPendingRuleStructureChange = false;
     /// Where every rule and group stood when the drag began, for a cancel.
-    QHash<QUuid, RuleMetadata> m_dragStartRuleMetadata;
-    QHash<QUuid, RuleGroupMetadata> m_dragStartGroupMetadata;
+    UuidHash<RuleMetadata> m_dragStartRuleMetadata;
+    UuidHash<RuleGroupMetadata> m_dragStartGroupMetadata;
     std::optional<QUuid> m_renamingRuleID;
     std::optional<QUuid> m_renamingGroupID;
     std::optional<QUuid> m_highlightedGroupID;

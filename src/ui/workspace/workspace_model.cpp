@@ -360,8 +360,8 @@ AutomationsSidebarCallbacks WorkspaceModel::sidebarCallbacks() {
     c.onCommitPendingRuleStructureChanges = [&store] {
         store.scheduleSave();
     };
-    c.onRestoreRuleStructure = [&store](const QHash<QUuid, RuleMetadata>& rules,
-                                        const QHash<QUuid, RuleGroupMetadata>& groups) {
+    c.onRestoreRuleStructure = [&store](const UuidHash<RuleMetadata>& rules,
+                                        const UuidHash<RuleGroupMetadata>& groups) {
         store.restoreStructure(rules, groups);
     };
     c.onAdd = [this, &store, &status] {
