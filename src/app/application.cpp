@@ -496,6 +496,15 @@ void Application::start() {
     });
 
     m_delegate->didFinishLaunching();
+    // Settings that could not be read leave the defaults in use: said as an unreadable rules
+    // file is, over the window once it shows.
+    if (const QString problem = m_platform->platform().settings->fileProblem(); !problem.isEmpty()) {
+        inform(localizedAppStringWithArguments(
+            QStringLiteral("app.settings-file.load-failed"),
+            QStringLiteral("Mivo could not read your settings: {error} The default settings are used, and "
+                           "changes to them are not saved."),
+            {{QStringLiteral("error"), problem}}, AppStringTable::AppUI));
+    }
     // Links wait for the initial load the delegate has just started.
     m_imports->attachStore(m_composition->store());
     m_focusOrder->start();

@@ -103,4 +103,20 @@ int makeOwnerOnlyFolder(const QString& path) {
     return ::chmod(name.constData(), 0700) == 0 ? 0 : errno;
 }
 
+QString fileItemKind(unsigned mode) {
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return QStringLiteral("a folder");
+    case S_IFIFO:
+        return QStringLiteral("a named pipe");
+    case S_IFCHR:
+    case S_IFBLK:
+        return QStringLiteral("a device");
+    case S_IFSOCK:
+        return QStringLiteral("a socket");
+    default:
+        return QStringLiteral("not a file");
+    }
+}
+
 } // namespace mivo

@@ -37,4 +37,8 @@ int checkOwnFolder(const QString& path);
 /// folder open to its owner only (0700), whoever made it and however it was left before.
 int makeOwnerOnlyFolder(const QString& path);
 
+/// What an item of `mode` (st_mode) is, for a sentence that refuses it as no regular file: "a
+/// folder", "a named pipe", "a device", "a socket", else "not a file".
+QString fileItemKind(unsigned mode);
+
 } // namespace mivo

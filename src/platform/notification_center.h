@@ -28,6 +28,13 @@ public:
     /// asks the user anything.
     virtual QCoro::Task<bool> isAvailable() = 0;
 
+    /// Why notifications cannot be posted while `isAvailable` says so.
+    enum class Unavailability {
+        notAllowed, ///< Mivo may not post them.
+        noService,  ///< No notification service runs, nor can one be started.
+    };
+    virtual Unavailability unavailability() const { return Unavailability::notAllowed; }
+
     /// Posts `request`. Bounded; throws CancellationError when `token` fires first, and a
     /// RuleCodedError "notification_delivery_failed" (with the service's error name and
     /// message in its details) when the service refuses it or does not answer.

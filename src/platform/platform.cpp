@@ -240,6 +240,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.buses->whenConnected(
             BusConnections::Bus::Session, notificationCenter.get(),
             [center = notificationCenter.get()](QDBusConnection bus) { center->attachSessionBus(bus); });
+        linuxPermissions->followNotificationCenter(*notificationCenter);
         s.notificationCenter = std::move(notificationCenter);
         s.input = std::make_unique<XTestInputInjector>();
         s.desktop = std::make_unique<X11Desktop>();

@@ -25,6 +25,10 @@ public:
     /// Removes the key; announces it only when it was present.
     void remove(const QString& key);
     bool contains(const QString& key) const { return value(key).has_value(); }
+    /// Why the stored settings could not be read (one sentence): the defaults stand in, and
+    /// changes are kept until Mivo quits without being saved. Empty while they are read and
+    /// saved as usual.
+    virtual QString fileProblem() const { return {}; }
 
     // Typed readers: a missing key or a value of another type gives the fallback. Stored texts
     // such as "true" and "1" read as what they spell, since the file backend keeps texts.

@@ -1,5 +1,7 @@
 #include "storage/storage_file_error.h"
 
+#include "platform/file_access.h"
+
 #include <QLocale>
 #include <cstring>
 #include <sys/stat.h>
@@ -109,22 +111,6 @@ StorageFileError::StorageFileError(StorageFileOperation operation, const QString
 
 namespace {
 
-QString itemKind(unsigned mode) {
-    switch (mode & S_IFMT) {
-    case S_IFDIR:
-        return QStringLiteral("a folder");
-    case S_IFIFO:
-        return QStringLiteral("a named pipe");
-    case S_IFCHR:
-    case S_IFBLK:
-        return QStringLiteral("a device");
-    case S_IFSOCK:
-        return QStringLiteral("a socket");
-    default:
-        return QStringLiteral("not a file");
-    }
-}
-
 QString reasonName(RefusedFileError::Reason reason) {
     switch (reason) {
     case RefusedFileError::Reason::notRegularFile:
@@ -155,7 +141,8 @@ RefusedFileError::RefusedFileError(Reason reason, const QString& path, const QSt
 RefusedFileError RefusedFileError::notRegularFile(const QString& path, unsigned mode) {
     return RefusedFileError(
         Reason::notRegularFile, path,
-        QStringLiteral("\"%1\" is %2, not a regular file, so it is not read.").arg(path, itemKind(mode)), 0);
+        QStringLiteral("\"%1\" is %2, not a regular file, so it is not read.").arg(path, fileItemKind(mode)),
+        0);
 }
 
 RefusedFileError RefusedFileError::tooLarge(const QString& path, qint64 limit) {

@@ -22,6 +22,16 @@ ShowNotificationActionError ShowNotificationActionError::authorizationUnavailabl
              {QStringLiteral("reason"), V::string(QStringLiteral("authorization_unavailable"))}}));
 }
 
+ShowNotificationActionError ShowNotificationActionError::serviceUnavailable() {
+    return ShowNotificationActionError(
+        QStringLiteral("notification_service_unavailable"),
+        QStringLiteral("No notification service is running."),
+        ruleLoggerDetailsToJson(
+            {{QStringLiteral("operation"), V::string(QStringLiteral("show_notification"))},
+             {QStringLiteral("request"), V::string(QStringLiteral("not_submitted"))},
+             {QStringLiteral("reason"), V::string(QStringLiteral("service_unavailable"))}}));
+}
+
 ShowNotificationActionHandler::ShowNotificationActionHandler(NotificationCenter& center)
     : m_center(center) {}
 
@@ -44,6 +54,9 @@ ShowNotificationActionHandler::execute(RuleActionContext context) const {
 
     auto asking = m_center.isAvailable();
     if (!co_await std::move(asking)) {
+        if (m_center.unavailability() == NotificationCenter::Unavailability::noService) {
+            throw ShowNotificationActionError::serviceUnavailable();
+        }
         throw ShowNotificationActionError::authorizationUnavailable();
     }
     NotificationRequest request{titleText, body, sound};

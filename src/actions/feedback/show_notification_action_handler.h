@@ -6,10 +6,12 @@ namespace mivo {
 
 class NotificationCenter;
 
-/// The desktop runs no notification service: nothing was sent.
+/// Nothing was sent: Mivo may not post notifications, or the desktop runs no notification
+/// service.
 class ShowNotificationActionError final : public RuleCodedError {
 public:
     static ShowNotificationActionError authorizationUnavailable();
+    static ShowNotificationActionError serviceUnavailable();
 
 private:
     using RuleCodedError::RuleCodedError;

@@ -69,12 +69,17 @@ QCoro::Task<bool> FreedesktopNotificationCenter::isAvailable() {
     const QDBusMessage reply = co_await std::move(asking);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
         reply.arguments().constFirst().toBool()) {
+        emit availabilityFound(true);
         co_return true;
     }
     // A daemon the bus starts on demand: the post's first call starts it.
     auto listing =
         busCanStart(*m_bus, kService, std::chrono::duration_cast<std::chrono::milliseconds>(kCallTimeout));
     const std::optional<bool> startable = co_await std::move(listing);
+    // No answer tells nothing either way.
+    if (startable) {
+        emit availabilityFound(*startable);
+    }
     co_return startable.value_or(false);
 }
 

@@ -29,8 +29,15 @@ public:
 
     void attachSessionBus(QDBusConnection bus);
 
+    /// Asks the bus each time; announces what it found through `availabilityFound`.
     QCoro::Task<bool> isAvailable() override;
+    /// A service is all that notifications need here.
+    Unavailability unavailability() const override { return Unavailability::noService; }
     QCoro::Task<void> post(NotificationRequest request, CancellationToken token = {}) override;
+
+signals:
+    /// What an `isAvailable` found on the bus: a service runs or can be started, or none.
+    void availabilityFound(bool available);
 
 private:
     Clock& m_clock;

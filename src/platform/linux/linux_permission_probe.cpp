@@ -2,6 +2,7 @@
 
 #include "platform/bounded_wait.h"
 #include "platform/linux/bus_activation.h"
+#include "platform/linux/freedesktop_notification_center.h"
 #include "platform/linux/linux_browser_bridge.h"
 #include "platform/workspace.h"
 
@@ -145,6 +146,15 @@ void LinuxPermissionProbe::attachBrowsers(BrowserBridge& browsers, Workspace& wo
     connect(&workspace, &Workspace::runningApplicationsChanged, this,
             [this] { m_browsers->refreshInstallation(); });
     readBrowserConnection();
+}
+
+void LinuxPermissionProbe::followNotificationCenter(FreedesktopNotificationCenter& center) {
+    connect(&center, &FreedesktopNotificationCenter::availabilityFound, this, [this](bool available) {
+        // The newest answer: one still out from an owner change is older.
+        ++*m_notificationChanges;
+        setStatus(ProbedPermission::Notifications,
+                  available ? ProbedStatus::Allowed : ProbedStatus::Unsupported);
+    });
 }
 
 ProbedStatus LinuxPermissionProbe::browserAutomationStatus(const BrowserConnection& connection) {

@@ -18,6 +18,7 @@ class QFileSystemWatcher;
 
 namespace mivo {
 
+class FreedesktopNotificationCenter;
 class Workspace;
 
 /// Permission states of an X11 desktop, kept current from events:
@@ -60,6 +61,10 @@ public:
     /// bridge's connection observer; bridge and workspace must outlive the probe's use of them,
     /// which ends with the probe.
     void attachBrowsers(BrowserBridge& browsers, Workspace& workspace);
+    /// Takes what each of the centre's own checks (a run's) finds as the notifications' state: a
+    /// service file added or removed while no daemon runs changes no owner on the bus, so only
+    /// such a question tells.
+    void followNotificationCenter(FreedesktopNotificationCenter& center);
 
     /// The automation state of a browser connected as `connection` says: the extension
     /// connected, or switched on in a profile, allowed (a run waits for it to connect); switched

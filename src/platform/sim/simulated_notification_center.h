@@ -21,13 +21,19 @@ public:
         co_return;
     }
 
-    void setAvailable(bool available) { m_available = available; }
+    Unavailability unavailability() const override { return m_unavailability; }
+
+    void setAvailable(bool available, Unavailability why = Unavailability::notAllowed) {
+        m_available = available;
+        m_unavailability = why;
+    }
     /// Every later post throws `failure`; none lets them through again.
     void failWith(std::optional<RuleCodedError> failure) { m_failure = std::move(failure); }
     const QList<NotificationRequest>& posted() const { return m_posted; }
 
 private:
     bool m_available = true;
+    Unavailability m_unavailability = Unavailability::notAllowed;
     std::optional<RuleCodedError> m_failure;
     QList<NotificationRequest> m_posted;
 };

@@ -118,17 +118,32 @@ TEST_F(FeedbackActionsTest, BadParametersAndAMissingServiceSendNothing) {
             EXPECT_EQ(error.name(), QString::fromUtf8(c.parameter));
         }
     }
-    center.setAvailable(false);
-    const std::optional<test::ThrownError> thrown =
-        test::runTask(test::codedErrorOf(notify.execute(notification(ok, ok, off))));
-    ASSERT_TRUE(thrown);
-    EXPECT_EQ(thrown->code, QStringLiteral("notification_authorization_unavailable"));
-    EXPECT_EQ(thrown->message, QStringLiteral("Notifications are not allowed for Mivo."));
-    EXPECT_EQ(test::asLogged(thrown->details),
-              (RuleLoggerDetails{
-                  {QStringLiteral("operation"), V::string(QStringLiteral("show_notification"))},
-                  {QStringLiteral("request"), V::string(QStringLiteral("not_submitted"))},
-                  {QStringLiteral("reason"), V::string(QStringLiteral("authorization_unavailable"))}}));
+    // Not allowed, or no service to post to (the desktop's only reason): each says which.
+    const struct {
+        NotificationCenter::Unavailability why;
+        const char* code;
+        const char* message;
+        const char* reason;
+    } unavailable[] = {
+        {NotificationCenter::Unavailability::notAllowed, "notification_authorization_unavailable",
+         "Notifications are not allowed for Mivo.", "authorization_unavailable"},
+        {NotificationCenter::Unavailability::noService, "notification_service_unavailable",
+         "No notification service is running.", "service_unavailable"},
+    };
+    for (const auto& c : unavailable) {
+        SCOPED_TRACE(c.code);
+        center.setAvailable(false, c.why);
+        const std::optional<test::ThrownError> thrown =
+            test::runTask(test::codedErrorOf(notify.execute(notification(ok, ok, off))));
+        ASSERT_TRUE(thrown);
+        EXPECT_EQ(thrown->code, QString::fromUtf8(c.code));
+        EXPECT_EQ(thrown->message, QString::fromUtf8(c.message));
+        EXPECT_EQ(
+            test::asLogged(thrown->details),
+            (RuleLoggerDetails{{QStringLiteral("operation"), V::string(QStringLiteral("show_notification"))},
+                               {QStringLiteral("request"), V::string(QStringLiteral("not_submitted"))},
+                               {QStringLiteral("reason"), V::string(QString::fromUtf8(c.reason))}}));
+    }
     EXPECT_TRUE(center.posted().isEmpty());
 }
 

@@ -178,5 +178,38 @@ TEST(StartableNotificationDaemonSystemTest, CountsAsAvailableAndThePostStartsIt)
     EXPECT_FALSE(test::runTask(center.isAvailable()));
 }
 
+// A service file removed, or added back, while no daemon runs changes no owner on the bus: the
+// probe learns of it from the centre's own question, which a run asks.
+TEST(StartableNotificationDaemonSystemTest, AServiceFileChangedWhileNoneRunsIsSeenByTheNextRun) {
+    test::PrivateSystemBus bus(test::PrivateSystemBus::Starts::itsServices);
+    ASSERT_TRUE(bus.isConnected());
+    const QString exec = QStringLiteral("/usr/bin/python3 -m dbusmock --template notification_daemon");
+    ASSERT_TRUE(bus.addStartableService(kService, exec));
+    SimulatedClock clock;
+    QTemporaryDir config;
+    LinuxPermissionProbe::Options options;
+    options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+    options.sessionBus = bus.bus();
+    LinuxPermissionProbe probe(clock, options);
+    FreedesktopNotificationCenter center(clock);
+    center.attachSessionBus(bus.bus());
+    probe.followNotificationCenter(center);
+    test::runTask(probe.settled());
+    ASSERT_EQ(probe.status(ProbedPermission::Notifications), ProbedStatus::Allowed);
+
+    ASSERT_TRUE(bus.removeStartableService(kService));
+    EXPECT_FALSE(test::runTask(center.isAvailable()));
+    EXPECT_EQ(bus.ownerProcess(kService), 0u) << "nothing ran meanwhile";
+    EXPECT_EQ(probe.status(ProbedPermission::Notifications), ProbedStatus::Unsupported);
+    EXPECT_EQ(probe.statusMessage(ProbedPermission::Notifications),
+              QStringLiteral("No notification service is running."));
+    EXPECT_EQ(center.unavailability(), NotificationCenter::Unavailability::noService);
+
+    ASSERT_TRUE(bus.addStartableService(kService, exec));
+    EXPECT_TRUE(test::runTask(center.isAvailable()));
+    EXPECT_EQ(probe.status(ProbedPermission::Notifications), ProbedStatus::Allowed);
+    EXPECT_EQ(probe.statusMessage(ProbedPermission::Notifications), QString());
+}
+
 } // namespace
 } // namespace mivo
