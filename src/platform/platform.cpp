@@ -206,8 +206,12 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         SystemClock* systemClock = clock.get();
         s.clock = std::move(clock);
         s.settings = std::make_unique<FileSettings>();
-        // Every bus service starts without its bus and comes up when the bus answers.
-        auto permissions = std::make_unique<LinuxPermissionProbe>(*s.clock);
+        // Every bus service starts without its bus and comes up when the bus answers. The
+        // probe's first reading, which the first arming waits for (at most 2 s), waits a little
+        // for the session bus, so that the rules that show notifications are armed with the rest.
+        LinuxPermissionProbe::Options probeOptions;
+        probeOptions.sessionBusWait = std::chrono::milliseconds(1500);
+        auto permissions = std::make_unique<LinuxPermissionProbe>(*s.clock, probeOptions);
         LinuxPermissionProbe* linuxPermissions = permissions.get();
         auto appearance = std::make_unique<PortalAppearance>();
         auto inputSources = std::make_unique<LinuxInputSources>();

@@ -2,6 +2,8 @@
 #include "app_process_support.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/trigger_keys.h"
+#include "model/configurations/rule_text_composition.h"
+#include "platform/private_system_bus.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
 #include "support/accessibility_registry.h"
@@ -431,6 +433,43 @@ TEST_F(AppEndToEnd, ARuleThatShowsNotificationsShowsItsStartAndOutcomeCards) {
     EXPECT_FALSE(windowIsViewable(pid, "Rule Started")) << "the outcome card replaces the start card";
     // It closes by itself (its time on screen is the presenter's, counted on the clock).
     EXPECT_TRUE(waitFor([&] { return !windowIsViewable(pid, "Rule Completed"); }));
+}
+
+TEST_F(AppEndToEnd, CountsANotificationRuleArmedWhoseServiceTheBusCanStart) {
+    // No daemon runs, but the bus starts one on the first post: the rule runs, so it is armed,
+    // and the start's count says so.
+    PrivateSystemBus bus(PrivateSystemBus::Starts::itsServices);
+    ASSERT_TRUE(bus.isConnected());
+    ASSERT_TRUE(bus.addStartableService(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/usr/bin/python3 -m dbusmock --template notification_daemon")));
+    RuleComponentInstance notify =
+        *catalog.newInstance(RuleComponentKey(QStringLiteral("action.feedback.show-notification")));
+    RuleTextComposition content;
+    content.fragments.push_back({RuleTextFragmentSource::customText, QStringLiteral("Done"), std::nullopt});
+    notify.configuration.values.insert_or_assign(QStringLiteral("title"), content.componentValue());
+    notify.configuration.values.insert_or_assign(QStringLiteral("content"), content.componentValue());
+    storeRules({rule(TriggerKeys::scriptShell.data(), notify)});
+
+    auto env = applicationEnvironment(home.path(), "linux");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    app.setProcessEnvironment(env);
+    app.start(MIVO_BINARY, {});
+    // The first count is the one the start reports.
+    const QRegularExpression armed(QStringLiteral("Armed \\d+ rules"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            waitForOutput(app, output, "Armed ", 100);
+            return armed.match(output).hasMatch();
+        },
+        kProcessLimitMs))
+        << output.toStdString();
+    EXPECT_EQ(armed.match(output).captured(), QStringLiteral("Armed 1 rules")) << output.toStdString();
+    EXPECT_EQ(bus.ownerProcess(QStringLiteral("org.freedesktop.Notifications")), 0u)
+        << "asking starts nothing";
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(kProcessLimitMs));
+    EXPECT_EQ(app.exitCode(), 0);
 }
 
 } // namespace

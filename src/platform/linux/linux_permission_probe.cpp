@@ -6,6 +6,7 @@
 #include "platform/linux/linux_browser_bridge.h"
 #include "platform/workspace.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
@@ -102,6 +103,11 @@ LinuxPermissionProbe::LinuxPermissionProbe(Clock& clock, Options options, QObjec
         watchBusOwner(*m_options.systemBus, kBluetoothService, ProbedPermission::Bluetooth,
                       m_bluetoothChanges, BusActivation::ignored);
     }
+    // A quit early in the start ends the wait for the bus while everything that waits for the
+    // probe to settle is still there to finish: nothing is left suspended when the program ends.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { m_sessionBusRead.set(); });
+    }
     m_initialReading = readInitialStates();
 }
 
@@ -112,8 +118,16 @@ void LinuxPermissionProbe::attachSessionBus(QDBusConnection bus) {
     m_options.sessionBus = bus;
     watchBusOwner(bus, kNotificationsService, ProbedPermission::Notifications, m_notificationChanges,
                   BusActivation::counts);
-    m_sessionBusReading = readBusOwner(std::move(bus), kNotificationsService, ProbedPermission::Notifications,
-                                       m_notificationChanges, BusActivation::counts);
+    m_sessionBusReading = readAttachedSessionBus(std::move(bus));
+}
+
+QCoro::Task<void> LinuxPermissionProbe::readAttachedSessionBus(QDBusConnection bus) {
+    auto alive = m_alive;
+    co_await readBusOwner(std::move(bus), kNotificationsService, ProbedPermission::Notifications,
+                          m_notificationChanges, BusActivation::counts);
+    if (*alive) {
+        m_sessionBusRead.set();
+    }
 }
 
 void LinuxPermissionProbe::attachSystemBus(QDBusConnection bus) {
@@ -254,7 +268,11 @@ bool LinuxPermissionProbe::isAvailable(ProbedPermission permission) const {
     }
 }
 
-LinuxPermissionProbe::~LinuxPermissionProbe() { *m_alive = false; }
+LinuxPermissionProbe::~LinuxPermissionProbe() {
+    *m_alive = false;
+    // The probe's own wait for the bus ends with it.
+    m_sessionBusRead.set();
+}
 
 QCoro::Task<void> LinuxPermissionProbe::settled() {
     // A copy shares the event's state, so the wait does not depend on this object.
@@ -292,6 +310,7 @@ void LinuxPermissionProbe::setStatus(ProbedPermission permission, ProbedStatus s
 QCoro::Task<void> LinuxPermissionProbe::readInitialStates() {
     // The probe may be destroyed while a reading is out; every resumption checks first.
     auto alive = m_alive;
+    const bool sessionBusComesLater = !m_options.sessionBus && m_options.sessionBusWait;
     // The three readings are independent: all are asked at once, so the first arming, which
     // waits for them, waits for the slowest one rather than for their sum.
     auto x11 = readX11State();
@@ -304,6 +323,15 @@ QCoro::Task<void> LinuxPermissionProbe::readInitialStates() {
     co_await system;
     if (!*alive) {
         co_return;
+    }
+    // A session bus on its way (it usually answers within milliseconds) is waited for only so
+    // long: a bus that never answers leaves notifications unsupported until it does.
+    if (sessionBusComesLater && !m_sessionBusRead.isSet()) {
+        const AsyncEvent sessionBusRead = m_sessionBusRead;
+        co_await awaitBounded<void>(sessionBusRead.wait(), m_clock, *m_options.sessionBusWait);
+        if (!*alive) {
+            co_return;
+        }
     }
     // The browsers' profiles, read once the bridge is attached (at composition, before this).
     if (m_browsers) {

@@ -47,6 +47,10 @@ public:
         /// never (its states stay unsupported).
         std::optional<QDBusConnection> sessionBus;
         std::optional<QDBusConnection> systemBus;
+        /// Without `sessionBus`: how long settling waits for the bus attached later to answer
+        /// whether a notification service runs or can be started, so that the first reading
+        /// of the states has it. Absent: settling waits for no bus.
+        std::optional<Clock::Duration> sessionBusWait;
     };
 
     explicit LinuxPermissionProbe(Clock& clock, QObject* parent = nullptr);
@@ -113,6 +117,7 @@ private:
     enum class BusActivation { counts, ignored };
 
     QCoro::Task<void> readInitialStates();
+    QCoro::Task<void> readAttachedSessionBus(QDBusConnection bus);
     QCoro::Task<void> readX11State();
     QCoro::Task<void> readBusOwner(std::optional<QDBusConnection> bus, QString name,
                                    ProbedPermission permission, std::shared_ptr<quint64> changes,
@@ -130,6 +135,9 @@ private:
     mutable QMutex m_mutex;
     std::array<ProbedStatus, kProbedPermissionCount> m_statuses{};
     AsyncEvent m_settled;
+    /// Set once the session bus attached later has answered about notifications (or the
+    /// probe ends); only the probe's own settling waits for it.
+    AsyncEvent m_sessionBusRead;
     QFileSystemWatcher* m_autostartWatcher = nullptr;
     /// Set once, on the main thread; `isAvailable` reads it under m_mutex.
     BrowserBridge* m_browsers = nullptr;
