@@ -282,8 +282,7 @@ public:
                          bool after, bool persist);
     /// Puts back the placement (group, orders, stamps) of every rule and group named, as a
     /// drag found them; the rest is left alone. Nothing is saved: it undoes staged moves.
-    void restoreStructure(const UuidHash<RuleMetadata>& rules,
-                          const UuidHash<RuleGroupMetadata>& groups);
+    void restoreStructure(const UuidHash<RuleMetadata>& rules, const UuidHash<RuleGroupMetadata>& groups);
     /// A debounced save of the whole document without the status shown (staged moves).
     void scheduleSave();
     /// Renumbers the root list 100, 200, ... in the given order.

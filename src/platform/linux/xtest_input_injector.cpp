@@ -318,8 +318,8 @@ private:
 /// Whether `keysyms` can be typed: each is on the keyboard or a spare key code is left.
 bool canType(const Display& display, qsizetype spareCodes, const QList<quint32>& keysyms) {
     return spareCodes > 0 || std::all_of(keysyms.begin(), keysyms.end(), [&](quint32 keysym) {
-        return display.keycodeOf(keysym, 2).has_value();
-    });
+               return display.keycodeOf(keysym, 2).has_value();
+           });
 }
 
 /// Types `keysyms` in order. Those the keyboard carries at its first two levels go through

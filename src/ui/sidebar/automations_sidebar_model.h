@@ -48,8 +48,7 @@ struct AutomationsSidebarCallbacks {
         onMoveRuleToGroup;
     std::function<void()> onCommitPendingRuleStructureChanges;
     /// Rule id → its metadata, group id → its metadata, as a cancelled drag found them.
-    std::function<void(const UuidHash<RuleMetadata>& rules,
-                       const UuidHash<RuleGroupMetadata>& groups)>
+    std::function<void(const UuidHash<RuleMetadata>& rules, const UuidHash<RuleGroupMetadata>& groups)>
         onRestoreRuleStructure;
     std::function<void()> onAdd;
     std::function<void()> onAddGroup;
