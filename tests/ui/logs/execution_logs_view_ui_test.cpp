@@ -107,6 +107,36 @@ protected:
             }
         }
     }
+    /// Writes run 3 of rule 1000 titled `ruleTitle` as a new log: started, `item` failed with
+    /// `message`, finished failed.
+    void writeFailedRun(const QString& ruleTitle, const RuleLoggerItem& item, const QString& message) {
+        static const RuleLoggerTimestampFormatter formatter{QTimeZone::utc()};
+        RuleLoggerErrorInfo error;
+        error.type = QStringLiteral("mivo::FileError");
+        error.message = message;
+        const std::array<RuleLoggerEventType, 3> steps{RuleLoggerEventType::executionStarted,
+                                                       RuleLoggerEventType::actionFinished,
+                                                       RuleLoggerEventType::executionFinished};
+        QFile file(m_dir.filePath(QStringLiteral("logs.jsonl")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int index = 0; index < int(steps.size()); ++index) {
+            RuleLoggerStoredEntry made;
+            made.timestamp =
+                formatter.format(QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC).addMSecs(index));
+            made.execution = RuleLoggerExecutionRecord{runID(3), index + 1, steps[std::size_t(index)],
+                                                       QStringLiteral("execution")};
+            made.rule = RuleLoggerRuleReference{runID(1000), ruleTitle};
+            if (steps[std::size_t(index)] == RuleLoggerEventType::actionFinished) {
+                made.item = item;
+            }
+            if (index > 0) {
+                made.result = RuleLoggerExecutionResult::finished(
+                    RuleExecutionOutcome::failed(RuleLoggerReason(QStringLiteral("action_failed")), error),
+                    40);
+            }
+            file.write(made.jsonLine() + '\n');
+        }
+    }
     ExecutionLogsView& show(ExecutionLogScope scope = ExecutionLogScope::all()) {
         m_view = std::make_unique<ExecutionLogsView>(scope, m_fixture.services());
         m_view->resize(760, 600);
@@ -410,40 +440,15 @@ TEST_F(ExecutionLogsViewTest, HomeAndEndGoToTheNewestAndTheOldestRun) {
 }
 
 TEST_F(ExecutionLogsViewTest, LongTitlesAndValuesStayInsideTheWindowAtEveryWidth) {
-    static const RuleLoggerTimestampFormatter formatter{QTimeZone::utc()};
     const QString longWord =
         QStringLiteral("Averyveryverylongfoldernamewithoutanyspaceinitatalltothelastletter");
-    const QString ruleTitle =
-        QStringLiteral("Switch between the windows of the frontmost application and ") + longWord;
-    RuleLoggerErrorInfo error;
-    error.type = QStringLiteral("mivo::FileError");
-    error.message = QStringLiteral("The folder could not be found: /home/ada/") + longWord + u'/' + longWord;
-    const std::array<RuleLoggerEventType, 3> steps{RuleLoggerEventType::executionStarted,
-                                                   RuleLoggerEventType::actionFinished,
-                                                   RuleLoggerEventType::executionFinished};
-    QFile file(m_dir.filePath(QStringLiteral("logs.jsonl")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    for (int index = 0; index < int(steps.size()); ++index) {
-        RuleLoggerStoredEntry made;
-        made.timestamp =
-            formatter.format(QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC).addMSecs(index));
-        made.execution = RuleLoggerExecutionRecord{runID(3), index + 1, steps[std::size_t(index)],
-                                                   QStringLiteral("execution")};
-        made.rule = RuleLoggerRuleReference{runID(1000), ruleTitle};
-        if (steps[std::size_t(index)] == RuleLoggerEventType::actionFinished) {
-            RuleLoggerItem item;
-            item.key = QStringLiteral("action.window.switcher");
-            item.title = QStringLiteral("Show the window switcher with every window of every workspace on "
-                                        "every screen, newest first");
-            made.item = item;
-        }
-        if (index > 0) {
-            made.result = RuleLoggerExecutionResult::finished(
-                RuleExecutionOutcome::failed(RuleLoggerReason(QStringLiteral("action_failed")), error), 40);
-        }
-        file.write(made.jsonLine() + '\n');
-    }
-    file.close();
+    RuleLoggerItem item;
+    item.key = QStringLiteral("action.window.switcher");
+    item.title = QStringLiteral("Show the window switcher with every window of every workspace on "
+                                "every screen, newest first");
+    writeFailedRun(QStringLiteral("Switch between the windows of the frontmost application and ") + longWord,
+                   item,
+                   QStringLiteral("The folder could not be found: /home/ada/") + longWord + u'/' + longWord);
     append(1, 2, 2);
     ExecutionLogsView& view = show();
     QWidget* viewport = view.scrollArea()->viewport();
@@ -490,36 +495,11 @@ TEST_F(ExecutionLogsViewTest, TextsAtTheRulesFilesBoundAreLaidOutFromTheirFirstP
     // A title, a step title and a message as long as a rules file lets them be, words apart.
     const QString huge = QStringLiteral("Word ").repeated((1 << 20) / 5 + 1).left(1 << 20);
     ASSERT_EQ(huge.size(), 1048576);
-    static const RuleLoggerTimestampFormatter formatter{QTimeZone::utc()};
-    RuleLoggerErrorInfo error;
-    error.type = QStringLiteral("mivo::FileError");
-    error.message = huge;
-    const std::array<RuleLoggerEventType, 3> steps{RuleLoggerEventType::executionStarted,
-                                                   RuleLoggerEventType::actionFinished,
-                                                   RuleLoggerEventType::executionFinished};
-    QFile file(m_dir.filePath(QStringLiteral("logs.jsonl")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    for (int index = 0; index < int(steps.size()); ++index) {
-        RuleLoggerStoredEntry made;
-        made.timestamp =
-            formatter.format(QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC).addMSecs(index));
-        made.execution = RuleLoggerExecutionRecord{runID(3), index + 1, steps[std::size_t(index)],
-                                                   QStringLiteral("execution")};
-        made.rule = RuleLoggerRuleReference{runID(1000), huge};
-        if (steps[std::size_t(index)] == RuleLoggerEventType::actionFinished) {
-            RuleLoggerItem item;
-            item.key = QStringLiteral("action.window.switcher");
-            item.title = huge;
-            item.nodeTitle = QStringLiteral("Node ") + huge;
-            made.item = item;
-        }
-        if (index > 0) {
-            made.result = RuleLoggerExecutionResult::finished(
-                RuleExecutionOutcome::failed(RuleLoggerReason(QStringLiteral("action_failed")), error), 40);
-        }
-        file.write(made.jsonLine() + '\n');
-    }
-    file.close();
+    RuleLoggerItem item;
+    item.key = QStringLiteral("action.window.switcher");
+    item.title = huge;
+    item.nodeTitle = QStringLiteral("Node ") + huge;
+    writeFailedRun(huge, item, huge);
     ExecutionLogsView& view = show();
     ExecutionLogCard* card = view.card(runID(3));
     ASSERT_NE(card, nullptr);
