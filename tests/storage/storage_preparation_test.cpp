@@ -24,6 +24,22 @@ protected:
         return prepareStorage(storage.locations(), test::utc("2025-01-31T10:00:00Z"));
     }
 
+    /// A start keeps `ours` (this process may still be writing them); once they are older than
+    /// the process, the clean-up removes them and leaves every one of `others`.
+    void expectStaleTemporariesRemoved(const QStringList& ours, const QStringList& others) {
+        prepare();
+        for (const QString& path : ours) {
+            EXPECT_TRUE(exists(path)) << "a write of this process may still use " << path.toStdString();
+        }
+        removeStaleTemporaryFiles(storage.locations(), QDateTime::currentDateTimeUtc().addSecs(60));
+        for (const QString& path : ours) {
+            EXPECT_FALSE(exists(path)) << path.toStdString();
+        }
+        for (const QString& path : others) {
+            EXPECT_TRUE(exists(path)) << path.toStdString();
+        }
+    }
+
     test::TemporaryStorage storage;
 };
 
@@ -60,18 +76,7 @@ TEST_F(StoragePreparationTest, RemovesOnlyOurTemporaryFilesFromBeforeTheStart) {
     for (const QString& path : ours + others) {
         writeFile(path, "x");
     }
-    prepare();
-    for (const QString& path : ours) {
-        EXPECT_TRUE(exists(path)) << "a write of this process may still use " << path.toStdString();
-    }
-
-    removeStaleTemporaryFiles(storage.locations(), QDateTime::currentDateTimeUtc().addSecs(60));
-    for (const QString& path : ours) {
-        EXPECT_FALSE(exists(path)) << path.toStdString();
-    }
-    for (const QString& path : others) {
-        EXPECT_TRUE(exists(path)) << path.toStdString();
-    }
+    expectStaleTemporariesRemoved(ours, others);
 }
 
 TEST_F(StoragePreparationTest, RemovesTheTemporaryFilesOfALinkedRulesFileBesideTheFileItLeadsTo) {
@@ -96,17 +101,7 @@ TEST_F(StoragePreparationTest, RemovesTheTemporaryFilesOfALinkedRulesFileBesideT
     }
     ASSERT_EQ(readFile(storage.rulesFile()), "{}");
 
-    prepare();
-    for (const QString& path : ours) {
-        EXPECT_TRUE(exists(path)) << "a write of this process may still use " << path.toStdString();
-    }
-    removeStaleTemporaryFiles(storage.locations(), QDateTime::currentDateTimeUtc().addSecs(60));
-    for (const QString& path : ours) {
-        EXPECT_FALSE(exists(path)) << path.toStdString();
-    }
-    for (const QString& path : others) {
-        EXPECT_TRUE(exists(path)) << path.toStdString();
-    }
+    expectStaleTemporariesRemoved(ours, others);
     EXPECT_EQ(readFile(storage.rulesFile()), "{}");
 
     // A link that leads nowhere leaves every folder but the storage's as it is.

@@ -15,13 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 /// activity when a test says.
 class FolderArmingTest : public ScriptTriggerEngineFixture {
 protected:
-    static AutomationRule folderRule(const QString& folder) {
-        AutomationRule rule = ruleOf({nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})}, folder);
-        rule.ruleData.instances = {instanceOf(RuleComponentKey(TriggerKeys::inputFolderContentsChanged),
-                                              {{u"folder"_s, RuleComponentValue::string(folder)},
-                                               {u"change"_s, RuleComponentValue::string(u"added"_s)}})};
-        return rule;
-    }
     static RuleTriggerArmingFailure waitingFor(const QString& folder) {
         return {FolderContentsChangedTriggerSupport::componentKey().rawValue(),
                 u"folder_watcher_unavailable"_s, u"Waiting for the missing folder “"_s + folder + u"”."_s};

@@ -32,13 +32,6 @@ protected:
         commonVariables.reset();
     }
 
-    static AutomationRule folderRule(const QString& folder) {
-        AutomationRule rule = ruleOf({nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})}, folder);
-        rule.ruleData.instances = {instanceOf(RuleComponentKey(TriggerKeys::inputFolderContentsChanged),
-                                              {{u"folder"_s, RuleComponentValue::string(folder)},
-                                               {u"change"_s, RuleComponentValue::string(u"added"_s)}})};
-        return rule;
-    }
     static RuleTriggerArmingFailure failure(const QString& code, const QString& sentence) {
         return {FolderContentsChangedTriggerSupport::componentKey().rawValue(), code, sentence};
     }

@@ -47,6 +47,16 @@ protected:
         return rule;
     }
 
+    /// A rule run by files added to `folder`, titled with the folder.
+    static AutomationRule folderRule(const QString& folder) {
+        AutomationRule rule = ruleOf({nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})}, folder);
+        rule.ruleData.instances = {
+            instanceOf(RuleComponentKey(TriggerKeys::inputFolderContentsChanged),
+                       {{QStringLiteral("folder"), RuleComponentValue::string(folder)},
+                        {QStringLiteral("change"), RuleComponentValue::string(QStringLiteral("added"))}})};
+        return rule;
+    }
+
     void arm(const std::vector<AutomationRule>& rules) { ASSERT_TRUE(reload(rules)); }
 
     /// Runs the loop (time moving on) until `count` runs were recorded, then a little longer
