@@ -58,6 +58,7 @@ std::vector<QUuid> AutomationsSidebarModel::listOrder() const {
 void AutomationsSidebarModel::recordDragStart() {
     m_dragStart = placements();
     m_dragStartOrder = listOrder();
+    m_groupHoverStart.reset();
 }
 
 void AutomationsSidebarModel::restoreDragStart() {
@@ -68,6 +69,16 @@ void AutomationsSidebarModel::restoreDragStart() {
     }
     m_draggingRuleOriginGroupID.reset();
     m_hasPendingRuleStructureChange = false;
+}
+
+void AutomationsSidebarModel::releaseCollapsedGroup() {
+    if (!m_groupHoverStart) {
+        return;
+    }
+    const Placements before = *std::exchange(m_groupHoverStart, std::nullopt);
+    if (m_callbacks.onRestoreRuleStructure) {
+        m_callbacks.onRestoreRuleStructure(before.rules, before.groups, false);
+    }
 }
 
 QString AutomationsSidebarModel::beginRuleDrag(const QUuid& ruleID) {
@@ -189,6 +200,7 @@ void AutomationsSidebarModel::clearDrag() {
     m_draggingGroupID.reset();
     m_dragStart = {};
     m_dragStartOrder.clear();
+    m_groupHoverStart.reset();
     rebuild();
 }
 
@@ -233,6 +245,11 @@ void AutomationsSidebarModel::dragEntered(const SidebarDropTarget& target) {
             }
         } else if (m_draggingRuleID && currentGroupOf(*m_draggingRuleID) != target.groupID) {
             m_highlightedGroupID = target.groupID;
+            // In a collapsed group the rule leaves the list: noted, to come out when the drag
+            // leaves the group's row without a drop.
+            if (!m_expandedGroupIDs.contains(target.groupID)) {
+                m_groupHoverStart = placements();
+            }
             handleMoveRuleToGroup(*m_draggingRuleID, target.groupID, std::nullopt, false, false);
         }
         break;
@@ -282,6 +299,7 @@ void AutomationsSidebarModel::dragExited(const SidebarDropTarget& target) {
     } else if (target.kind == SidebarDropTarget::Kind::groupHeader &&
                m_highlightedGroupID == target.groupID) {
         m_highlightedGroupID.reset();
+        releaseCollapsedGroup();
         rebuild();
     }
 }

@@ -193,11 +193,15 @@ public:
     std::optional<QUuid> draggingRuleID() const { return m_draggingRuleID; }
     std::optional<QUuid> draggingGroupID() const { return m_draggingGroupID; }
     std::optional<QUuid> highlightedGroupID() const { return m_highlightedGroupID; }
+    /// Whether the dragged rule is staged in the collapsed group whose row it is over: its own
+    /// row is gone from the list until the drag leaves the group's row.
+    bool holdsRuleInCollapsedGroup() const { return m_groupHoverStart.has_value(); }
 
     // Drag and drop. Every hover over a target stages its move at once through the structure
     // callbacks without commit; a drop anywhere in the list commits what was staged (one save, at
-    // most one event); a cancelled drag puts back the places it started from. A drag that ends
-    // with every rule and group where it started saves only what it put back.
+    // most one event); a cancelled drag puts back the places it started from. A rule taken into
+    // a collapsed group by a hover over its row comes out again when the drag leaves the row. A
+    // drag that ends with every rule and group where it started saves only what it put back.
     /// Whether the row can start a drag: root rows only while the root list holds two items.
     bool canDrag(const SidebarRow& row) const;
     /// Starts a drag of the rule or group; gives the text the drag carries.
@@ -298,6 +302,8 @@ private:
     void recordDragStart();
     /// Puts back the placements the drag started from, saved, when it staged anything.
     void restoreDragStart();
+    /// Takes the rule out of the collapsed group a hover staged it in, without a save.
+    void releaseCollapsedGroup();
     SidebarRow ruleRow(const AutomationRule& rule, int rootIndex, std::optional<QUuid> groupID) const;
     /// Sets the rename state and rebuilds when it changed.
     void setRenaming(std::optional<QUuid> ruleID, std::optional<QUuid> groupID);
@@ -321,6 +327,8 @@ private:
     /// Where every rule and group stood when the drag began, for a cancel, and their order.
     Placements m_dragStart;
     std::vector<QUuid> m_dragStartOrder;
+    /// Where they stood before a hover took the rule into a collapsed group.
+    std::optional<Placements> m_groupHoverStart;
     std::optional<QUuid> m_renamingRuleID;
     std::optional<QUuid> m_renamingGroupID;
     std::optional<QUuid> m_highlightedGroupID;

@@ -350,6 +350,22 @@ TEST(SidebarDragTest, EscapeDuringADragPutsTheOrderBackAndSavesIt) {
     EXPECT_EQ(f.savesAfterDebounce(), 2u);
 }
 
+/// The rules of `group` in the saved file, by group order.
+QStringList savedGroupTitles(const RuleFile& file, int group) {
+    std::vector<std::pair<double, QString>> entries;
+    for (const AutomationRule& rule : file.rules) {
+        if (rule.metadata.groupID == uuid(group)) {
+            entries.emplace_back(rule.metadata.groupOrder.value_or(0), rule.title);
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    QStringList titles;
+    for (const auto& entry : entries) {
+        titles << entry.second;
+    }
+    return titles;
+}
+
 /// A rules file in a throwaway data folder, read and written by the application's repository.
 struct RulesOnDisk {
     explicit RulesOnDisk(const RuleFile& file) { test::writeFile(storage.rulesFile(), encodeRuleFile(file)); }
@@ -439,6 +455,14 @@ RuleFile rootAWithCollapsedGroupThenBC() {
     return file;
 }
 
+/// Hovers from `from` to `to` in steps of 5 points, as a pointer moves.
+void glide(DragFixture& f, QPointF from, QPointF to) {
+    const int steps = std::max(1, int(std::abs(to.y() - from.y()) / 5));
+    for (int step = 1; step <= steps; ++step) {
+        f.hover(from + (to - from) * (double(step) / steps));
+    }
+}
+
 TEST(SidebarDragTest, ADragReleasedWhereItMovesNothingWritesNothing) {
     using namespace std::chrono_literals;
     struct Case {
@@ -465,6 +489,14 @@ TEST(SidebarDragTest, ADragReleasedWhereItMovesNothingWritesNothing) {
              QApplication::sendEvent(f.viewport(), &leave);
              f.end();
          }},
+        {"onto a collapsed group and back up",
+         [](DiskDragFixture& f) {
+             const QPointF onGroup = f.middle(10);
+             glide(f, f.middle(1), onGroup);
+             ASSERT_EQ(f.groupTitles(10), QStringList({"R1", "A"}));
+             glide(f, onGroup, onGroup - QPointF(0, 40));
+             f.dropAndEnd(onGroup - QPointF(0, 40));
+         }},
         {"carried down, then Escape",
          [](DiskDragFixture& f) {
              f.hover(f.zone(4));
@@ -484,6 +516,42 @@ TEST(SidebarDragTest, ADragReleasedWhereItMovesNothingWritesNothing) {
         EXPECT_EQ(f.store().rules(), rules) << "placements and stamps as they were";
         EXPECT_TRUE(f.tree() == before) << "the rules file and its backups untouched";
         EXPECT_TRUE(f.recorder.events.isEmpty());
+    }
+}
+
+TEST(SidebarDragTest, ARuleDroppedOnACollapsedGroupGoesWhereTheHighlightSays) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* path;
+        /// From the group's middle to where the rule is dropped.
+        QPointF offset;
+        bool lands;
+    };
+    const Case cases[] = {
+        {"dropped where it went in", {0, 0}, true},
+        {"moved within the group's row", {0, 8}, true},
+        {"moved 40 points back up", {0, -40}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        DiskDragFixture f(rootAWithCollapsedGroupThenBC());
+        const QPointF onGroup = f.middle(10);
+        ASSERT_TRUE(f.begin(1));
+        glide(f, f.middle(1), onGroup);
+        EXPECT_EQ(f.sidebar().highlightedGroupID(), uuid(10));
+        EXPECT_EQ(f.sidebar().rows()[size_t(f.sidebar().rowIndex(uuid(10)))].ruleCount, 2);
+        glide(f, onGroup, onGroup + c.offset);
+        EXPECT_EQ(f.sidebar().highlightedGroupID().has_value(), c.lands);
+        f.dropAndEnd(onGroup + c.offset);
+        const QStringList root = c.lands ? QStringList{"G", "B", "C"} : QStringList{"A", "G", "B", "C"};
+        const QStringList members = c.lands ? QStringList{"R1", "A"} : QStringList{"R1"};
+        EXPECT_EQ(f.rootTitles(), root);
+        EXPECT_EQ(f.groupTitles(10), members);
+        f.advance(2s);
+        const RuleFile saved = f.settled();
+        EXPECT_EQ(savedRootOrder(saved), root);
+        EXPECT_EQ(savedGroupTitles(saved, 10), members);
+        EXPECT_EQ(f.recorder.events.size(), c.lands ? 1 : 0);
     }
 }
 
