@@ -58,13 +58,14 @@ void forget(const RuleStorageContext& context) {
 }
 
 /// Whether the rules file on disk is a document we can stand behind; throws its error when
-/// not. A file that holds the bytes last read or written here was checked then.
-void checkFileOnDisk(const RuleStorageContext& context, const QString& rulesFile) {
+/// not. A file that holds the bytes last read or written here was checked then: true for it.
+bool checkFileOnDisk(const RuleStorageContext& context, const QString& rulesFile) {
     if (context.memory && context.memory->holdsFile(rulesFile)) {
-        return;
+        return true;
     }
     forget(context);
     decodeValidatedRules(readRuleFileBytes(rulesFile), rulesFile);
+    return false;
 }
 
 // Small enough to stay in the cache while both hashes read it, and while a save's encoder
@@ -145,6 +146,10 @@ void RuleFileMemory::remember(const Hashing& hashing, const FileVersion& version
     m_version = version;
 }
 
+bool RuleFileMemory::holds(const Hashing& hashing) const {
+    return m_known && *m_known == hashing.fingerprint();
+}
+
 bool RuleFileMemory::holds(const QByteArray& bytes) const {
     return m_known && m_known->size == bytes.size() && *m_known == fingerprint(bytes);
 }
@@ -200,12 +205,10 @@ void saveRules(const RuleStorageContext& context, const RuleFile& file,
     const RulesFileBackup backup =
         replacing && context.memory && context.memory->holdsUnchangedFile(rulesFile) ? RulesFileBackup::link
                                                                                      : RulesFileBackup::copy;
-    if (replacing) {
-        // What is on disk must be a document we can stand behind before it is rotated into the
-        // backups and replaced; a damaged file waits for the load's recovery. Checked before
-        // anything is made beside it: where a link leads may be no place to write (a device).
-        checkFileOnDisk(context, rulesFile);
-    }
+    // What is on disk must be a document we can stand behind before it is rotated into the
+    // backups and replaced; a damaged file waits for the load's recovery. Checked before
+    // anything is made beside it: where a link leads may be no place to write (a device).
+    const bool holdsRemembered = replacing && checkFileOnDisk(context, rulesFile);
     // Encoded straight into a new file beside the one it replaces, a block at a time: the text
     // is never held whole. A document that cannot be written leaves the rules file and its
     // backups as they were.
@@ -215,6 +218,11 @@ void saveRules(const RuleStorageContext& context, const RuleFile& file,
         staged.write(block);
         hashing.add(block);
     });
+    if (holdsRemembered && context.memory->holds(hashing)) {
+        // The file already holds these very bytes: rewriting it would only rotate a copy of it
+        // into the backups. The staged file goes with `staged`.
+        return;
+    }
     if (replacing) {
         // The backups stay beside the rules file's own name, a link's too.
         rotateTimedBackups(rulesFile, context.now, context.calendar, backup);

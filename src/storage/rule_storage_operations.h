@@ -43,6 +43,8 @@ public:
     }
     /// Whether `bytes` are the remembered ones.
     bool holds(const QByteArray& bytes) const;
+    /// Whether the bytes given to `hashing` are the remembered ones.
+    bool holds(const Hashing& hashing) const;
     /// Whether the file at `path` holds the remembered bytes: without reading it when it is
     /// still the remembered version, else read through a small buffer rather than whole.
     /// Throws StorageFileError (read) when something is remembered.
@@ -93,7 +95,8 @@ RuleLoadResult loadRules(const RuleStorageContext& context, std::vector<HandledS
 /// A rules file on disk that does not read as a valid document is never overwritten: the save
 /// fails with its error. The check is skipped only for the very bytes the context's memory
 /// holds, and the file is not even read while it is still the version the last save wrote; its
-/// backups are then hard links to it.
+/// backups are then hard links to it. A document whose bytes that file already holds writes
+/// nothing: the file and its backups stay as they are.
 void saveRules(const RuleStorageContext& context, const RuleFile& file,
                std::vector<HandledStorageError>& handled);
 

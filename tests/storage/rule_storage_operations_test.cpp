@@ -655,6 +655,31 @@ TEST_F(RuleStorageTest, ItsOwnUntouchedFileBecomesTheBackupAndOthersAreCopied) {
     EXPECT_EQ(readFile(rules), encodeRuleFile(sampleDocument(4)));
 }
 
+// A save of the very bytes the file holds, as last written or read, leaves the file and its
+// backups alone; the next save of another document is backed up as ever.
+TEST_F(RuleStorageTest, ASaveOfTheBytesTheFileHoldsWritesNothing) {
+    RuleFileMemory memory;
+    RuleStorageContext remembering = context();
+    remembering.memory = &memory;
+    saveRules(remembering, sampleDocument(1), handled);
+    saveRules(remembering, sampleDocument(2), handled);
+    for (const bool afterLoad : {false, true}) {
+        SCOPED_TRACE(afterLoad ? "after a load" : "after a save");
+        if (afterLoad) {
+            EXPECT_EQ(loadRules(remembering, handled).file, sampleDocument(2));
+        }
+        const auto before = tree();
+        const std::optional<FileVersion> version = readFileVersion(rules);
+        saveRules(remembering, sampleDocument(2), handled);
+        EXPECT_EQ(tree(), before) << "no backup rotated, no temporary left";
+        EXPECT_EQ(readFileVersion(rules), version) << "the file itself not replaced";
+    }
+    saveRules(remembering, sampleDocument(3), handled);
+    EXPECT_EQ(readFile(rules), encodeRuleFile(sampleDocument(3)));
+    EXPECT_EQ(readFile(latest("rules.backup.1.json")), encodeRuleFile(sampleDocument(2)));
+    EXPECT_EQ(readFile(latest("rules.backup.2.json")), encodeRuleFile(sampleDocument(1)));
+}
+
 // The file is read in blocks of a megabyte: a change anywhere, its length included, tells it
 // from the remembered bytes.
 TEST_F(RuleStorageTest, TheMemoryTellsAFileFromItsBytesAcrossBlocks) {

@@ -26,14 +26,58 @@ bool AutomationsSidebarModel::canDrag(const SidebarRow& row) const {
     return row.groupID.has_value() || m_rootItems.size() >= 2;
 }
 
-void AutomationsSidebarModel::recordDragStart() {
-    m_dragStartRuleMetadata.clear();
-    m_dragStartGroupMetadata.clear();
+AutomationsSidebarModel::Placements AutomationsSidebarModel::placements() const {
+    Placements noted;
     for (const AutomationRule& rule : m_rules) {
-        m_dragStartRuleMetadata.insert(rule.id, rule.metadata);
+        noted.rules.insert(rule.id, rule.metadata);
     }
     for (const RuleGroup& group : m_groups) {
-        m_dragStartGroupMetadata.insert(group.id, group.metadata);
+        noted.groups.insert(group.id, group.metadata);
+    }
+    return noted;
+}
+
+std::vector<QUuid> AutomationsSidebarModel::listOrder() const {
+    std::vector<QUuid> order;
+    order.reserve(m_rules.size() + 2 * m_groups.size());
+    for (const SidebarListItem& item : m_rootItems) {
+        order.push_back(item.id());
+        if (!item.asGroup()) {
+            continue;
+        }
+        if (const auto members = m_rulesByGroup.constFind(item.id()); members != m_rulesByGroup.cend()) {
+            for (const AutomationRule* rule : *members) {
+                order.push_back(rule->id);
+            }
+        }
+        order.emplace_back();
+    }
+    return order;
+}
+
+void AutomationsSidebarModel::recordDragStart() {
+    m_dragStart = placements();
+    m_dragStartOrder = listOrder();
+    m_groupHoverStart.reset();
+}
+
+void AutomationsSidebarModel::restoreDragStart() {
+    if (m_hasPendingRuleStructureChange && m_callbacks.onRestoreRuleStructure) {
+        // Taken out first: the callback's store change rebuilds this model.
+        const Placements start = std::exchange(m_dragStart, {});
+        m_callbacks.onRestoreRuleStructure(start.rules, start.groups, true);
+    }
+    m_draggingRuleOriginGroupID.reset();
+    m_hasPendingRuleStructureChange = false;
+}
+
+void AutomationsSidebarModel::releaseCollapsedGroup() {
+    if (!m_groupHoverStart) {
+        return;
+    }
+    const Placements before = *std::exchange(m_groupHoverStart, std::nullopt);
+    if (m_callbacks.onRestoreRuleStructure) {
+        m_callbacks.onRestoreRuleStructure(before.rules, before.groups, false);
     }
 }
 
@@ -154,8 +198,9 @@ void AutomationsSidebarModel::commitPendingRuleStructureChanges() {
 void AutomationsSidebarModel::clearDrag() {
     m_draggingRuleID.reset();
     m_draggingGroupID.reset();
-    m_dragStartRuleMetadata.clear();
-    m_dragStartGroupMetadata.clear();
+    m_dragStart = {};
+    m_dragStartOrder.clear();
+    m_groupHoverStart.reset();
     rebuild();
 }
 
@@ -200,6 +245,11 @@ void AutomationsSidebarModel::dragEntered(const SidebarDropTarget& target) {
             }
         } else if (m_draggingRuleID && currentGroupOf(*m_draggingRuleID) != target.groupID) {
             m_highlightedGroupID = target.groupID;
+            // In a collapsed group the rule leaves the list: noted, to come out when the drag
+            // leaves the group's row without a drop.
+            if (!m_expandedGroupIDs.contains(target.groupID)) {
+                m_groupHoverStart = placements();
+            }
             handleMoveRuleToGroup(*m_draggingRuleID, target.groupID, std::nullopt, false, false);
         }
         break;
@@ -249,6 +299,7 @@ void AutomationsSidebarModel::dragExited(const SidebarDropTarget& target) {
     } else if (target.kind == SidebarDropTarget::Kind::groupHeader &&
                m_highlightedGroupID == target.groupID) {
         m_highlightedGroupID.reset();
+        releaseCollapsedGroup();
         rebuild();
     }
 }
@@ -261,7 +312,10 @@ void AutomationsSidebarModel::dropPerformed(const SidebarDropTarget& target) {
         currentGroupOf(*m_draggingRuleID)) {
         handleMoveRuleToRoot(*m_draggingRuleID, std::nullopt, false, false);
     }
-    if (target.kind != SidebarDropTarget::Kind::list || m_hasPendingRuleStructureChange) {
+    // A drop where nothing moves saves only the placements it puts back.
+    if (listOrder() == m_dragStartOrder) {
+        restoreDragStart();
+    } else if (target.kind != SidebarDropTarget::Kind::list || m_hasPendingRuleStructureChange) {
         commitPendingRuleStructureChanges();
     }
     m_highlightedRootInsertionIndex.reset();
@@ -273,7 +327,11 @@ void AutomationsSidebarModel::dragEnded() {
     if (!m_draggingRuleID && !m_draggingGroupID) {
         return;
     }
-    commitPendingRuleStructureChanges();
+    if (listOrder() == m_dragStartOrder) {
+        restoreDragStart();
+    } else {
+        commitPendingRuleStructureChanges();
+    }
     m_highlightedRootInsertionIndex.reset();
     m_highlightedGroupID.reset();
     clearDrag();
@@ -283,14 +341,7 @@ void AutomationsSidebarModel::dragCancelled() {
     if (!m_draggingRuleID && !m_draggingGroupID) {
         return;
     }
-    if (m_hasPendingRuleStructureChange && m_callbacks.onRestoreRuleStructure) {
-        // Taken out first: the callback's store change rebuilds this model.
-        const UuidHash<RuleMetadata> rules = std::exchange(m_dragStartRuleMetadata, {});
-        const UuidHash<RuleGroupMetadata> groups = std::exchange(m_dragStartGroupMetadata, {});
-        m_callbacks.onRestoreRuleStructure(rules, groups);
-    }
-    m_draggingRuleOriginGroupID.reset();
-    m_hasPendingRuleStructureChange = false;
+    restoreDragStart();
     m_highlightedRootInsertionIndex.reset();
     m_highlightedGroupID.reset();
     clearDrag();

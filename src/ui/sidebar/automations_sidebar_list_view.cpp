@@ -447,6 +447,7 @@ bool AutomationsSidebarListView::startDrag(int index) {
     }
     m_dragData = data.get();
     m_dragTarget.reset();
+    m_heldGroupSpan.reset();
     m_escapeWatcher = std::make_unique<DragEscapeWatcher>();
     m_dragStarter(std::move(data), preview);
     return true;
@@ -457,6 +458,7 @@ void AutomationsSidebarListView::finishDrag() {
     m_escapeWatcher.reset();
     m_dragData = nullptr;
     m_dragTarget.reset();
+    m_heldGroupSpan.reset();
     if (cancelled) {
         m_sidebar.dragCancelled();
     } else {
@@ -520,6 +522,20 @@ bool AutomationsSidebarListView::isOwnDrag(const QDropEvent* event) const {
 }
 
 void AutomationsSidebarListView::moveDragTo(QPointF point) {
+    const qreal y = point.y() + verticalScrollBar()->value();
+    if (m_heldGroupSpan) {
+        // Where the group's row stood, or where it stands now that the rows moved up.
+        if ((y >= m_heldGroupSpan->first && y < m_heldGroupSpan->second) ||
+            dropTargetAt(point) == m_dragTarget) {
+            return;
+        }
+        // Off the group's row: the rule comes out of it first, and the rows are back where the
+        // pointer saw them when it went in.
+        m_heldGroupSpan.reset();
+        if (m_dragTarget) {
+            m_sidebar.dragExited(*std::exchange(m_dragTarget, std::nullopt));
+        }
+    }
     const SidebarDropTarget target = dropTargetAt(point);
     if (m_dragTarget == target) {
         return;
@@ -527,8 +543,21 @@ void AutomationsSidebarListView::moveDragTo(QPointF point) {
     if (m_dragTarget) {
         m_sidebar.dragExited(*m_dragTarget);
     }
+    // The heights where the group's row takes the drag, between its strips, read before the
+    // hover moves any row.
+    std::optional<std::pair<qreal, qreal>> headerSpan;
+    if (const int row =
+            target.kind == SidebarDropTarget::Kind::groupHeader ? m_sidebar.rowIndex(target.groupID) : -1;
+        row >= 0 && row < int(m_layout.slotTops.size())) {
+        const qreal top = m_layout.slotTops[size_t(row)];
+        headerSpan.emplace(top + insertionStripReach,
+                           top + SidebarListLayout::slotHeight - insertionStripReach);
+    }
     m_dragTarget = target;
     m_sidebar.dragEntered(target);
+    if (headerSpan && m_sidebar.holdsRuleInCollapsedGroup()) {
+        m_heldGroupSpan = headerSpan;
+    }
 }
 
 void AutomationsSidebarListView::dragEnterEvent(QDragEnterEvent* event) {
@@ -557,6 +586,7 @@ void AutomationsSidebarListView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void AutomationsSidebarListView::dragLeaveEvent(QDragLeaveEvent* event) {
+    m_heldGroupSpan.reset();
     if (m_dragTarget) {
         m_sidebar.dragExited(*std::exchange(m_dragTarget, std::nullopt));
     }
@@ -570,6 +600,7 @@ void AutomationsSidebarListView::dropEvent(QDropEvent* event) {
         return;
     }
     moveDragTo(event->position());
+    m_heldGroupSpan.reset();
     const SidebarDropTarget target = *std::exchange(m_dragTarget, std::nullopt);
     m_sidebar.dropPerformed(target);
     event->setDropAction(Qt::MoveAction);

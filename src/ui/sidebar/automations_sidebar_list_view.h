@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QVariantAnimation>
+#include <utility>
 #include <vector>
 
 namespace mivo {
@@ -130,6 +131,11 @@ private:
     DragStarter m_dragStarter;
     QPointer<QMimeData> m_dragData;
     std::optional<SidebarDropTarget> m_dragTarget;
+    /// While a hover holds the dragged rule in a collapsed group: the span of content heights
+    /// where that group's row took the drag before the rule's row left the list. The drag stays
+    /// on the group there, as over the group's row where it stands now, however the rows moved
+    /// up under the pointer.
+    std::optional<std::pair<qreal, qreal>> m_heldGroupSpan;
     /// Watches the application's keys while a drag of this list runs.
     std::unique_ptr<DragEscapeWatcher> m_escapeWatcher;
 

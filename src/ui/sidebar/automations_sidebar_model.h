@@ -47,8 +47,10 @@ struct AutomationsSidebarCallbacks {
                        bool insertAfter, bool commit)>
         onMoveRuleToGroup;
     std::function<void()> onCommitPendingRuleStructureChanges;
-    /// Rule id → its metadata, group id → its metadata, as a cancelled drag found them.
-    std::function<void(const UuidHash<RuleMetadata>& rules, const UuidHash<RuleGroupMetadata>& groups)>
+    /// Rule id → its metadata, group id → its metadata, as they stood before moves a drag
+    /// staged and took back, commit (a save: another edit's may have written the staged moves).
+    std::function<void(const UuidHash<RuleMetadata>& rules, const UuidHash<RuleGroupMetadata>& groups,
+                       bool commit)>
         onRestoreRuleStructure;
     std::function<void()> onAdd;
     std::function<void()> onAddGroup;
@@ -191,10 +193,15 @@ public:
     std::optional<QUuid> draggingRuleID() const { return m_draggingRuleID; }
     std::optional<QUuid> draggingGroupID() const { return m_draggingGroupID; }
     std::optional<QUuid> highlightedGroupID() const { return m_highlightedGroupID; }
+    /// Whether the dragged rule is staged in the collapsed group whose row it is over: its own
+    /// row is gone from the list until the drag leaves the group's row.
+    bool holdsRuleInCollapsedGroup() const { return m_groupHoverStart.has_value(); }
 
     // Drag and drop. Every hover over a target stages its move at once through the structure
     // callbacks without commit; a drop anywhere in the list commits what was staged (one save, at
-    // most one event); a cancelled drag puts back the places it started from.
+    // most one event); a cancelled drag puts back the places it started from. A rule taken into
+    // a collapsed group by a hover over its row comes out again when the drag leaves the row. A
+    // drag that ends with every rule and group where it started saves only what it put back.
     /// Whether the row can start a drag: root rows only while the root list holds two items.
     bool canDrag(const SidebarRow& row) const;
     /// Starts a drag of the rule or group; gives the text the drag carries.
@@ -206,8 +213,8 @@ public:
     /// The drag ended: when no drop on a target cleared it (released outside the list), commits
     /// what was staged and clears the drag.
     void dragEnded();
-    /// The drag was cancelled (Escape): the staged moves are undone, nothing is saved or
-    /// reported, and the drag is cleared.
+    /// The drag was cancelled (Escape): the staged moves are undone and the placements put back
+    /// saved, nothing is reported, and the drag is cleared.
     void dragCancelled();
     /// Saves what the drag staged and reports it once.
     void commitPendingRuleStructureChanges();
@@ -283,8 +290,20 @@ private:
     /// Moves the root item `id` to `offset` (positions before the move) and forwards the order.
     void reorderRootItem(const QUuid& id, int offset);
     void clearDrag();
+    /// Where every rule and group stands.
+    struct Placements {
+        UuidHash<RuleMetadata> rules;
+        UuidHash<RuleGroupMetadata> groups;
+    };
+    Placements placements() const;
+    /// The root list's identifiers in order, each group's followed by its rules' and a null one.
+    std::vector<QUuid> listOrder() const;
     /// Notes where every rule and group stands as a drag begins.
     void recordDragStart();
+    /// Puts back the placements the drag started from, saved, when it staged anything.
+    void restoreDragStart();
+    /// Takes the rule out of the collapsed group a hover staged it in, without a save.
+    void releaseCollapsedGroup();
     SidebarRow ruleRow(const AutomationRule& rule, int rootIndex, std::optional<QUuid> groupID) const;
     /// Sets the rename state and rebuilds when it changed.
     void setRenaming(std::optional<QUuid> ruleID, std::optional<QUuid> groupID);
@@ -305,9 +324,11 @@ private:
     std::optional<QUuid> m_draggingGroupID;
     std::optional<QUuid> m_draggingRuleOriginGroupID;
     bool m_hasPendingRuleStructureChange = false;
-    /// Where every rule and group stood when the drag began, for a cancel.
-    UuidHash<RuleMetadata> m_dragStartRuleMetadata;
-    UuidHash<RuleGroupMetadata> m_dragStartGroupMetadata;
+    /// Where every rule and group stood when the drag began, for a cancel, and their order.
+    Placements m_dragStart;
+    std::vector<QUuid> m_dragStartOrder;
+    /// Where they stood before a hover took the rule into a collapsed group.
+    std::optional<Placements> m_groupHoverStart;
     std::optional<QUuid> m_renamingRuleID;
     std::optional<QUuid> m_renamingGroupID;
     std::optional<QUuid> m_highlightedGroupID;

@@ -361,8 +361,11 @@ AutomationsSidebarCallbacks WorkspaceModel::sidebarCallbacks() {
         store.scheduleSave();
     };
     c.onRestoreRuleStructure = [&store](const UuidHash<RuleMetadata>& rules,
-                                        const UuidHash<RuleGroupMetadata>& groups) {
+                                        const UuidHash<RuleGroupMetadata>& groups, bool commit) {
         store.restoreStructure(rules, groups);
+        if (commit) {
+            store.scheduleSave();
+        }
     };
     c.onAdd = [this, &store, &status] {
         if (!canAddRules()) {

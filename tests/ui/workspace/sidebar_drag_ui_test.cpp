@@ -1,15 +1,22 @@
 #include "platform/sim/memory_settings.h"
+#include "platform/sim/simulated_clock.h"
+#include "storage/file_operations.h"
+#include "storage/json_rule_repository.h"
+#include "storage/rule_file_coding.h"
+#include "storage/storage_test_support.h"
 #include "ui/sidebar/automations_sidebar.h"
 #include "ui/sidebar/automations_sidebar_list_view.h"
 #include "widgets/theme/app_theme_root.h"
 #include "workspace_fixture.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace mivo {
 namespace {
@@ -29,6 +36,13 @@ RuleGroup namedGroup(int n, const QString& title, double order) {
 struct DragFixture : test::WorkspaceModelFixture {
     explicit DragFixture(RuleFile file)
         : WorkspaceModelFixture(std::move(file)) {
+        show();
+    }
+    explicit DragFixture(RuleRepository& files)
+        : WorkspaceModelFixture(files) {
+        show();
+    }
+    void show() {
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
         root = std::make_unique<QWidget>();
         new AppThemeRoot(*root, nullptr, windowSettings);
@@ -135,7 +149,8 @@ TEST(SidebarDragTest, RootInsertionTargetsReorderTheRootListWithoutSaving) {
         EXPECT_EQ(f.savesAfterDebounce(), 0u) << "staged, not saved";
         EXPECT_EQ(f.drop(f.zone(c.zone)), Qt::MoveAction);
         f.end();
-        EXPECT_EQ(f.savesAfterDebounce(), 1u);
+        EXPECT_EQ(f.savesAfterDebounce(), c.expected == QStringList({"A", "B", "C"}) ? 0u : 1u)
+            << "a drop that moves nothing saves nothing";
         EXPECT_FALSE(f.sidebar().isDraggingAnyItem());
     }
 }
@@ -261,13 +276,16 @@ TEST(SidebarDragTest, ADragReleasedOutsideAfterStagingSavesOnceAndClearsItsStrip
     EXPECT_EQ(f.recorder.events.size(), 1);
 }
 
-/// Root titles of the rules file saved last, in their saved order.
+/// Root titles (rules and groups) of the rules file saved last, in their saved order.
 QStringList savedRootOrder(const RuleFile& file) {
     std::vector<std::pair<double, QString>> entries;
     for (const AutomationRule& rule : file.rules) {
         if (!rule.metadata.groupID) {
             entries.emplace_back(rule.metadata.rootOrder.value_or(0), rule.title);
         }
+    }
+    for (const RuleGroup& group : file.groups) {
+        entries.emplace_back(group.metadata.rootOrder, group.title);
     }
     std::sort(entries.begin(), entries.end());
     QStringList titles;
@@ -302,7 +320,7 @@ TEST(SidebarDragTest, ADropOnARowsMiddleSavesWhatTheHoversStaged) {
     EXPECT_TRUE(f.recorder.events.isEmpty());
 }
 
-TEST(SidebarDragTest, EscapeDuringADragPutsTheOrderBackAndWritesNothing) {
+TEST(SidebarDragTest, EscapeDuringADragPutsTheOrderBackAndSavesIt) {
     RuleFile file = rootABC();
     file.rules.push_back(placedRule(11, QStringLiteral("R1"), 10, 100));
     file.groups = {namedGroup(10, QStringLiteral("G"), 400)};
@@ -318,7 +336,8 @@ TEST(SidebarDragTest, EscapeDuringADragPutsTheOrderBackAndWritesNothing) {
     EXPECT_EQ(f.rootTitles(), QStringList({"A", "B", "C", "G"}));
     EXPECT_EQ(f.groupTitles(10), QStringList({"R1"}));
     EXPECT_EQ(f.store().rules(), before) << "placements and stamps as they were";
-    EXPECT_EQ(f.savesAfterDebounce(), 0u);
+    ASSERT_EQ(f.savesAfterDebounce(), 1u) << "a file that holds them is not written (on disk below)";
+    EXPECT_EQ(f.repository.saves.back().rules, before);
     EXPECT_TRUE(f.recorder.events.isEmpty());
     EXPECT_FALSE(f.sidebar().isDraggingAnyItem());
     EXPECT_FALSE(f.sidebar().highlightedGroupID());
@@ -328,7 +347,212 @@ TEST(SidebarDragTest, EscapeDuringADragPutsTheOrderBackAndWritesNothing) {
     f.hover(f.zone(0));
     f.end();
     EXPECT_EQ(f.rootTitles(), QStringList({"B", "A", "C", "G"}));
-    EXPECT_EQ(f.savesAfterDebounce(), 1u);
+    EXPECT_EQ(f.savesAfterDebounce(), 2u);
+}
+
+/// The rules of `group` in the saved file, by group order.
+QStringList savedGroupTitles(const RuleFile& file, int group) {
+    std::vector<std::pair<double, QString>> entries;
+    for (const AutomationRule& rule : file.rules) {
+        if (rule.metadata.groupID == uuid(group)) {
+            entries.emplace_back(rule.metadata.groupOrder.value_or(0), rule.title);
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    QStringList titles;
+    for (const auto& entry : entries) {
+        titles << entry.second;
+    }
+    return titles;
+}
+
+/// A rules file in a throwaway data folder, read and written by the application's repository.
+struct RulesOnDisk {
+    explicit RulesOnDisk(const RuleFile& file) { test::writeFile(storage.rulesFile(), encodeRuleFile(file)); }
+
+    /// The rules file once every file operation asked for so far has run.
+    RuleFile settled() {
+        test::runTask(files.listBackups());
+        return decodeValidatedRules(test::readFile(storage.rulesFile()));
+    }
+    /// Every file of the data folder (the rules file, its backups) with its bytes, and the
+    /// rules file's version.
+    std::pair<std::map<QString, QByteArray>, std::optional<FileVersion>> tree() {
+        test::runTask(files.listBackups());
+        std::map<QString, QByteArray> all;
+        QDirIterator it(storage.locations().applicationFolder, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            all[path] = test::readFile(path);
+        }
+        return {all, readFileVersion(storage.rulesFile())};
+    }
+
+    test::TemporaryStorage storage;
+    SimulatedClock clock;
+    JSONRuleRepository files{storage.locations(), clock, RuleBackupCalendar("UTC", "en_GB")};
+};
+
+struct DiskDragFixture : RulesOnDisk, DragFixture {
+    explicit DiskDragFixture(const RuleFile& file)
+        : RulesOnDisk(file)
+        , DragFixture(files) {}
+
+    void escape() {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &escape);
+    }
+};
+
+TEST(SidebarDragTest, EscapeAfterAnEditSavedDuringTheDragWritesTheOrderItPutsBack) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* edit;
+        std::function<void(DiskDragFixture&)> before;
+        std::function<void(DiskDragFixture&)> during;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {"the Enabled switch",
+         [](DiskDragFixture&) {},
+         [](DiskDragFixture& f) { f.sidebar().toggleRuleEnabled(uuid(2), true); },
+         {"A", "B", "C"}},
+        {"a deletion whose undo time ends",
+         [](DiskDragFixture& f) { f.sidebar().deleteRule(uuid(3)); },
+         [](DiskDragFixture& f) { f.advance(RuleStore::kDeletionUndoPeriod); },
+         {"A", "B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        DiskDragFixture f(rootABC());
+        c.before(f);
+        ASSERT_TRUE(f.begin(1));
+        f.hover(f.zone(int(f.sidebar().rootListItems().size())));
+        QStringList staged = c.order;
+        staged.move(0, int(staged.size()) - 1);
+        ASSERT_EQ(f.rootTitles(), staged);
+        c.during(f);
+        f.advance(2s);
+        ASSERT_EQ(savedRootOrder(f.settled()), staged) << "the edit's save wrote the staged order";
+
+        f.escape();
+        f.end();
+        EXPECT_EQ(f.rootTitles(), c.order);
+        f.advance(2s);
+        const RuleFile saved = f.settled();
+        EXPECT_EQ(savedRootOrder(saved), c.order) << "what the next start shows";
+        EXPECT_EQ(saved.rules, f.store().rules()) << "the edit kept, the placements as they were";
+    }
+}
+
+RuleFile rootAWithCollapsedGroupThenBC() {
+    RuleFile file = rootABC();
+    file.rules[1].metadata.rootOrder = 300;
+    file.rules[2].metadata.rootOrder = 400;
+    file.rules.push_back(placedRule(11, QStringLiteral("R1"), 10, 100));
+    file.groups = {namedGroup(10, QStringLiteral("G"), 200)};
+    return file;
+}
+
+/// Hovers from `from` to `to` in steps of 5 points, as a pointer moves.
+void glide(DragFixture& f, QPointF from, QPointF to) {
+    const int steps = std::max(1, int(std::abs(to.y() - from.y()) / 5));
+    for (int step = 1; step <= steps; ++step) {
+        f.hover(from + (to - from) * (double(step) / steps));
+    }
+}
+
+TEST(SidebarDragTest, ADragReleasedWhereItMovesNothingWritesNothing) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* drag;
+        std::function<void(DiskDragFixture&)> run;
+    };
+    const Case cases[] = {
+        {"dropped on a zone that moves nothing",
+         [](DiskDragFixture& f) {
+             f.hover(f.zone(1));
+             f.dropAndEnd(f.zone(1));
+         }},
+        {"carried down and back up",
+         [](DiskDragFixture& f) {
+             f.hover(f.zone(4));
+             f.hover(f.zone(0));
+             f.dropAndEnd(f.zone(0));
+         }},
+        {"carried down and back up, released outside",
+         [](DiskDragFixture& f) {
+             f.hover(f.zone(4));
+             f.hover(f.zone(0));
+             QDragLeaveEvent leave;
+             QApplication::sendEvent(f.viewport(), &leave);
+             f.end();
+         }},
+        {"onto a collapsed group and back up",
+         [](DiskDragFixture& f) {
+             const QPointF onGroup = f.middle(10);
+             glide(f, f.middle(1), onGroup);
+             ASSERT_EQ(f.groupTitles(10), QStringList({"R1", "A"}));
+             glide(f, onGroup, onGroup - QPointF(0, 40));
+             f.dropAndEnd(onGroup - QPointF(0, 40));
+         }},
+        {"carried down, then Escape",
+         [](DiskDragFixture& f) {
+             f.hover(f.zone(4));
+             f.escape();
+             f.end();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drag);
+        DiskDragFixture f(rootAWithCollapsedGroupThenBC());
+        const std::vector<AutomationRule> rules = f.store().rules();
+        const auto before = f.tree();
+        ASSERT_TRUE(f.begin(1));
+        c.run(f);
+        f.advance(2s);
+        EXPECT_EQ(f.rootTitles(), QStringList({"A", "G", "B", "C"}));
+        EXPECT_EQ(f.store().rules(), rules) << "placements and stamps as they were";
+        EXPECT_TRUE(f.tree() == before) << "the rules file and its backups untouched";
+        EXPECT_TRUE(f.recorder.events.isEmpty());
+    }
+}
+
+TEST(SidebarDragTest, ARuleDroppedOnACollapsedGroupGoesWhereTheHighlightSays) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* path;
+        /// From the group's middle to where the rule is dropped.
+        QPointF offset;
+        bool lands;
+    };
+    const Case cases[] = {
+        {"dropped where it went in", {0, 0}, true},
+        {"moved within the group's row", {0, 8}, true},
+        {"moved 40 points back up", {0, -40}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        DiskDragFixture f(rootAWithCollapsedGroupThenBC());
+        const QPointF onGroup = f.middle(10);
+        ASSERT_TRUE(f.begin(1));
+        glide(f, f.middle(1), onGroup);
+        EXPECT_EQ(f.sidebar().highlightedGroupID(), uuid(10));
+        EXPECT_EQ(f.sidebar().rows()[size_t(f.sidebar().rowIndex(uuid(10)))].ruleCount, 2);
+        glide(f, onGroup, onGroup + c.offset);
+        EXPECT_EQ(f.sidebar().highlightedGroupID().has_value(), c.lands);
+        f.dropAndEnd(onGroup + c.offset);
+        const QStringList root = c.lands ? QStringList{"G", "B", "C"} : QStringList{"A", "G", "B", "C"};
+        const QStringList members = c.lands ? QStringList{"R1", "A"} : QStringList{"R1"};
+        EXPECT_EQ(f.rootTitles(), root);
+        EXPECT_EQ(f.groupTitles(10), members);
+        f.advance(2s);
+        const RuleFile saved = f.settled();
+        EXPECT_EQ(savedRootOrder(saved), root);
+        EXPECT_EQ(savedGroupTitles(saved, 10), members);
+        EXPECT_EQ(f.recorder.events.size(), c.lands ? 1 : 0);
+    }
 }
 
 } // namespace

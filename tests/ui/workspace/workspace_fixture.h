@@ -4,6 +4,7 @@
 #include "model/json/json_coding.h"
 #include "model/rule_document_fixtures.h"
 #include "store/store_test_support.h"
+#include "support/task_helpers.h"
 #include "ui/app_state/app_window_lifecycle_coordinator.h"
 #include "ui/workspace/rule_navigation_coordinator.h"
 #include "ui/workspace/workspace_model.h"
@@ -71,6 +72,12 @@ inline QString idText(int n) { return uuidText(uuid(n)); }
 struct WorkspaceModelFixture {
     explicit WorkspaceModelFixture(RuleFile file = {}) {
         harness.loaded(repository, std::move(file));
+        model = std::make_unique<WorkspaceModel>(services());
+    }
+    /// Over `files` (a repository of real files, outliving the fixture), loaded from it.
+    explicit WorkspaceModelFixture(RuleRepository& files) {
+        harness.makeStore(files);
+        runTask(harness.store().performInitialLoad());
         model = std::make_unique<WorkspaceModel>(services());
     }
     ~WorkspaceModelFixture() { model.reset(); }
