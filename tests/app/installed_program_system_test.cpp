@@ -174,16 +174,19 @@ TEST_F(InstalledProgram, ShipsTheManualPageCopyrightAndChangelogThatDebianAsksFo
 TEST_F(InstalledProgram, ShipsValidMetainfoAndNamesTheSessionBusItNeeds) {
     const QString metainfo = prefix.filePath("share/metainfo/app.mivo.Mivo.metainfo.xml");
     ASSERT_TRUE(QFileInfo(metainfo).isFile());
-    const Finished validated = finish("appstreamcli", {"validate", "--no-net", "--no-color", metainfo});
+    // The whole staged tree: the metainfo, and the desktop entry it names as its launchable.
+    const Finished validated =
+        finish("appstreamcli", {"validate-tree", "--no-net", "--no-color", stage->path()});
     EXPECT_EQ(validated.exitCode, 0) << validated.standardOutput.toStdString();
     const QByteArray report = validated.standardOutput + validated.standardError;
-    EXPECT_FALSE(report.contains("E: ") || report.contains("W: ")) << report.toStdString();
+    for (const char* level : {"E: ", "W: ", "I: "}) {
+        EXPECT_FALSE(report.contains(level)) << report.toStdString();
+    }
     QFile metainfoFile(metainfo);
     ASSERT_TRUE(metainfoFile.open(QIODevice::ReadOnly));
     const QByteArray metainfoText = metainfoFile.readAll();
     EXPECT_TRUE(metainfoText.contains("<id>app.mivo.Mivo</id>"));
     EXPECT_TRUE(metainfoText.contains(R"(<launchable type="desktop-id">app.mivo.Mivo.desktop</launchable>)"));
-    EXPECT_TRUE(QFileInfo(prefix.filePath("share/applications/app.mivo.Mivo.desktop")).isFile());
 
     // The package's Depends, as CPack writes it (dpkg-shlibdeps adds the libraries to it).
     QFile config(QDir(QStringLiteral(MIVO_BUILD_DIR)).filePath("CPackConfig.cmake"));
