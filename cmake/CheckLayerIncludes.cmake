@@ -1,5 +1,7 @@
 # Fails when a file of src/ includes a header of a layer above its own, or, inside a layer
-# whose folders are ordered, a header of a folder above its own.
+# whose folders are ordered, a header of a folder above its own; and when it keys a table by
+# QUuid with Qt's own hash (QHash<QUuid, …>, QSet<QUuid>, QMultiHash<QUuid, …>), naming the file
+# and line. Every build in which a source changed runs it (src/CMakeLists.txt).
 #
 #   cmake -DSOURCE_DIR=<src folder> -P CheckLayerIncludes.cmake
 #
@@ -9,6 +11,11 @@
 # own layer and those listed before it. A layer may order its folders too, with MIVO_FOLDERS in
 # its own CMakeLists.txt: there a file may include its own folder and those listed before it,
 # and every file lies in a listed folder.
+#
+# Qt's qHash(QUuid) folds the 16 bytes into 32 bits by XOR, so identifiers that differ in a few
+# digits (a counter a script writes) share buckets and every look-up walks them: a start on many
+# such rules goes quadratic. Tables of identifiers are keyed by UuidKey (UuidHash, UuidSet,
+# platform/uuid_key.h). A mention after "//" on its line is a comment and passes.
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
@@ -40,10 +47,42 @@ foreach(layer IN LISTS layers)
   endif()
 endforeach()
 
+# Appends "<relative>:<line>: <table>" to `out` for each table in `file` keyed by QUuid with Qt's
+# own hash.
+set(uuid_table_pattern "(QHash|QMultiHash|QSet)[ \t]*<[ \t]*QUuid[ \t]*[,>]")
+function(find_uuid_tables file relative out)
+  file(READ "${file}" rest)
+  if(NOT rest MATCHES "${uuid_table_pattern}")
+    return()
+  endif()
+  set(found_tables "${${out}}")
+  set(lines_before 0)
+  while(rest MATCHES "${uuid_table_pattern}")
+    set(table "${CMAKE_MATCH_0}")
+    string(FIND "${rest}" "${table}" at)
+    string(SUBSTRING "${rest}" 0 ${at} before)
+    string(REGEX REPLACE "[^\n]" "" newlines "${before}")
+    string(LENGTH "${newlines}" newline_count)
+    math(EXPR lines_before "${lines_before} + ${newline_count}")
+    string(REGEX MATCH "[^\n]*$" line_start "${before}")
+    if(NOT line_start MATCHES "//")
+      math(EXPR line "${lines_before} + 1")
+      string(REGEX REPLACE "[ \t]*[,>]$" "" table "${table}")
+      string(APPEND found_tables "\n  ${relative}:${line}: ${table}")
+    endif()
+    string(LENGTH "${table}" table_length)
+    math(EXPR after "${at} + ${table_length}")
+    string(SUBSTRING "${rest}" ${after} -1 rest)
+  endwhile()
+  set(${out} "${found_tables}" PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE files "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 set(problems "")
+set(uuid_tables "")
 foreach(file IN LISTS files)
   file(RELATIVE_PATH relative "${SOURCE_DIR}" "${file}")
+  find_uuid_tables("${file}" "${relative}" uuid_tables)
   string(REGEX MATCH "^[^/]+" own_layer "${relative}")
   list(FIND layers "${own_layer}" own_rank)
   if(own_rank LESS 0)
@@ -77,6 +116,7 @@ foreach(file IN LISTS files)
   endforeach()
 endforeach()
 
+set(failures "")
 if(problems)
   string(REPLACE ";" " < " order "${layers}")
   set(folder_orders "")
@@ -84,7 +124,16 @@ if(problems)
     string(REPLACE ";" " < " folder_order "${folders_${layer}}")
     string(APPEND folder_orders "; ${layer}: ${folder_order}")
   endforeach()
-  message(FATAL_ERROR "Includes against the layer order (${order}${folder_orders}):${problems}")
+  string(APPEND failures "Includes against the layer order (${order}${folder_orders}):${problems}\n")
+endif()
+if(uuid_tables)
+  string(APPEND failures
+         "Tables keyed by QUuid with Qt's own hash, which folds an identifier's bytes by XOR so that "
+         "identifiers differing in a few digits share buckets; key them by UuidKey (UuidHash, "
+         "UuidSet, platform/uuid_key.h):${uuid_tables}\n")
+endif()
+if(failures)
+  message(FATAL_ERROR "${failures}")
 endif()
 list(LENGTH files count)
-message(STATUS "${count} files keep the layer order")
+message(STATUS "${count} files keep the layer order and key no table by QUuid")

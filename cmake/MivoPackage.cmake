@@ -71,7 +71,10 @@ set(MIVO_RUNTIME_PACKAGES
     # The accessibility bus, through which Get Selected Text reads the focused field
     at-spi2-core
     # The D-Bus library, which the `mivo trigger` verb loads when it runs
-    libdbus-1-3)
+    libdbus-1-3
+    # A session bus: script commands, links handed to the running Mivo, notifications and the
+    # desktop services all use it (named as Debian asks of programs that need one)
+    "default-dbus-session-bus | dbus-session-bus")
 list(JOIN MIVO_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # A voice for the speech server.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS speech-dispatcher-espeak-ng)

@@ -9,20 +9,39 @@ program="$1"
 
 data="${XDG_DATA_HOME:-$HOME/.local/share}"
 mkdir -p "$data/applications" "$data/icons/hicolor/scalable/apps"
-# Exec takes the path as it stands where it holds only plain characters (those that launch at
-# login writes bare too): the generic mode of Debian's xdg-open (a window manager's session
-# without a desktop environment) takes Exec's first word as the program and knows no quoting.
-# Any other path is quoted as the Desktop Entry rules say, with the characters the quoting
-# reserves escaped; that xdg-open cannot start a program from such a path (a space in it).
-if printf '%s' "$program" | LC_ALL=C grep -q '^[A-Za-z0-9/._+,:@-]*$'; then
-  exec_path="$program"
-else
-  exec_path="\"$(printf '%s' "$program" | sed -e 's/[\\"`$]/\\&/g')\""
-  echo "desktop-entry: \"$program\" needs quoting in the desktop entry, which xdg-open outside a desktop" \
-       "environment cannot run: mivo: links open Mivo there only from a path without spaces." >&2
+# Exec takes the path as it stands unless it holds a character the Desktop Entry rules reserve
+# (space, tab, newline, " ' \ > < ~ | & ; $ * ? # ( ) `): then it is quoted, with " ` $ \
+# escaped inside the quotes. Anything else, letters of any script and "=" among them, stays bare:
+# the generic mode of Debian's xdg-open (a window manager's session without a desktop
+# environment: openbox, i3) takes Exec's first word as the program and knows no quoting, so it
+# cannot start a quoted path. Nor a path holding "%", which the entry writes as "%%".
+reserved=$' \t\n"\'\\><~|&;$*?#()`'
+needs_quotes=false
+for ((i = 0; i < ${#reserved}; i++)); do
+  [[ "$program" == *"${reserved:i:1}"* ]] && needs_quotes=true
+done
+exec_path="$program"
+if [ "$needs_quotes" = true ]; then
+  exec_path="${exec_path//\\/\\\\}"
+  for c in '"' '`' '$'; do
+    exec_path="${exec_path//"$c"/\\$c}"
+  done
+  exec_path="\"$exec_path\""
 fi
-# Then escaped as a string value ("\\" for "\") and for the field codes ("%%" for "%").
-exec_path="$(printf '%s' "$exec_path" | sed -e 's/\\/\\\\/g' -e 's/%/%%/g')"
+if [ "$needs_quotes" = true ] || [[ "$program" == *%* ]]; then
+  echo "desktop-entry: \"$program\" holds a space, tab or newline, a % or one of \" ' \\ > < ~ | & ; \$ * ? # ( ) \`," \
+       "which xdg-open cannot start on a window manager without a desktop environment (openbox, i3):" \
+       "mivo: links open Mivo there only from a folder whose path holds none of them." >&2
+fi
+if ! printf '%s' "$program" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
+  echo "desktop-entry: \"$program\" is not UTF-8 text, which a desktop entry must be:" \
+       "no launcher starts Mivo from its entry there." >&2
+fi
+# Then escaped as a string value ("\\" for "\", "\n" for a newline) and for the field codes
+# ("%%" for "%").
+exec_path="${exec_path//\\/\\\\}"
+exec_path="${exec_path//$'\n'/\\n}"
+exec_path="${exec_path//%/%%}"
 while IFS= read -r line; do
   case "$line" in
     Exec=*) printf 'Exec=%s %%U\n' "$exec_path" ;;

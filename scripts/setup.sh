@@ -46,6 +46,8 @@ packages=(
   dpkg-dev file
   # The installed-program test formats the manual page as lintian does (man --warnings)
   man-db
+  # The installed-program test validates the AppStream metainfo (appstreamcli)
+  appstream
   # Tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   # Stand-ins for system services (timedated, UPower, NetworkManager) on a private bus

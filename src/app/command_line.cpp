@@ -1,7 +1,10 @@
 #include "app/command_line.h"
 
+#include "app/launcher/printed_answer.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace mivo {
@@ -55,11 +58,10 @@ std::optional<int> answerCommandLine(int argc, char* argv[], const char* version
         } else if (std::strcmp(argument, "--") == 0) {
             optionsEnded = true;
         } else if (isOneOf(argument, "-h", "--help")) {
-            std::fputs(kUsage, stdout);
-            return 0;
+            return printAnswer(kUsage, "mivo");
         } else if (isOneOf(argument, "-v", "--version")) {
-            std::printf("mivo %s\n", version);
-            return 0;
+            const std::string text = std::string("mivo ") + version + "\n";
+            return printAnswer(text.c_str(), "mivo");
         } else if (std::strcmp(argument, "--autostart") != 0) {
             return refuse(argument, true);
         }

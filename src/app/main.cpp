@@ -22,6 +22,14 @@
 // The application's own program, which the `mivo` command (src/app/launcher) executes for
 // every start but `mivo trigger …`.
 int main(int argc, char* argv[]) {
+    // `mivo --help` and `mivo --version` answer at once, with or without a display, and a
+    // command line Mivo cannot take starts nothing. First of all: a closed standard output stays
+    // closed (no descriptor opened below takes its number), so that their write fails, and a
+    // closed pipe ends them as it ends any command.
+    if (const auto exitCode = mivo::answerCommandLine(argc, argv, MIVO_VERSION)) {
+        return *exitCode;
+    }
+
     // Before any thread starts: the command's path is ours alone, never a child's.
     mivo::takeCommandPathFromEnvironment();
 
@@ -31,12 +39,6 @@ int main(int argc, char* argv[]) {
     // Before anything slow: a SIGTERM during start-up must still end through the quit path.
     mivo::installTerminationSignalHandlers();
     mivo::ignoreBrokenPipeSignals();
-
-    // `mivo --help` and `mivo --version` answer at once, with or without a display, and a
-    // command line Mivo cannot take starts nothing.
-    if (const auto exitCode = mivo::answerCommandLine(argc, argv, MIVO_VERSION)) {
-        return *exitCode;
-    }
 
     // Before anything touches the rules file: one Mivo per user.
     mivo::InstanceLock::Result lockResult = mivo::InstanceLock::Result::failed;

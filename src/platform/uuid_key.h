@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QHashFunctions>
-#include <QMultiHash>
 #include <QSet>
 #include <QUuid>
 #include <cstring>
@@ -11,7 +10,8 @@
 namespace mivo {
 
 /// A QUuid as the key of a hash table: the key of every table of rule, node, instance, run or
-/// group identifiers (`UuidHash`, `UuidSet`, `std::unordered_map<UuidKey, T>`).
+/// group identifiers (`UuidHash`, `UuidSet`, `std::unordered_map<UuidKey, T>`). The build refuses
+/// a QHash, QSet or QMultiHash keyed by QUuid itself in src/ (cmake/CheckLayerIncludes.cmake).
 ///
 /// Qt's own qHash(QUuid) folds the 16 bytes into 32 bits by XOR, so identifiers that differ in a
 /// few digits, as a script or a generator writes them (a counter in the first eight digits), land
@@ -46,7 +46,6 @@ private:
 };
 
 template <typename T> using UuidHash = QHash<UuidKey, T>;
-template <typename T> using UuidMultiHash = QMultiHash<UuidKey, T>;
 using UuidSet = QSet<UuidKey>;
 
 } // namespace mivo

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace mivo::test {
 
@@ -151,11 +152,20 @@ struct Answer {
     QString standardError;
 };
 
+/// Where the started `mivo` writes its standard output: read by the test, a full disk, or nowhere
+/// (the descriptor closed).
+enum class Output { read, full, closed };
+
 /// Runs the built `mivo` with `arguments`; a start that does not end within 20 s is killed and
 /// reads as exit code -1.
-Answer runMivo(const QProcessEnvironment& env, const QStringList& arguments) {
+Answer runMivo(const QProcessEnvironment& env, const QStringList& arguments, Output output = Output::read) {
     QProcess process;
     process.setProcessEnvironment(env);
+    if (output == Output::full) {
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    } else if (output == Output::closed) {
+        process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+    }
     process.start(MIVO_BINARY, arguments);
     Answer answer;
     if (!process.waitForFinished(20000)) {
@@ -242,6 +252,35 @@ TEST(CommandLine, HelpAndVersionAnswerWithOrWithoutADisplayAndStartNothing) {
     }
     // Nothing of the application was started: no folder of its own was made.
     EXPECT_FALSE(QDir(home.path()).exists(QStringLiteral("data/Mivo")));
+}
+
+// Help and version that could not be written (a full disk, a closed output) end with exit code 1
+// and say why, as GNU's programs do, so that a script learns that the output is lost.
+TEST(CommandLine, HelpAndVersionThatCannotBeWrittenFail) {
+    QTemporaryDir home;
+    QProcessEnvironment env = applicationEnvironment(home.path(), "linux");
+    env.remove(QStringLiteral("DISPLAY"));
+    const struct {
+        QStringList arguments;
+        Output output;
+        const char* said;
+    } cases[] = {
+        {{QStringLiteral("--help")}, Output::full, "mivo: write error: No space left on device\n"},
+        {{QStringLiteral("--version")}, Output::full, "mivo: write error: No space left on device\n"},
+        {{QStringLiteral("-v")}, Output::closed, "mivo: write error: Bad file descriptor\n"},
+        {{QStringLiteral("trigger"), QStringLiteral("-h")},
+         Output::full,
+         "mivo trigger: write error: No space left on device\n"},
+        {{QStringLiteral("trigger"), QStringLiteral("--help")},
+         Output::closed,
+         "mivo trigger: write error: Bad file descriptor\n"},
+    };
+    for (const auto& c : cases) {
+        const Answer answer = runMivo(env, c.arguments, c.output);
+        const std::string asked = c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(answer.exitCode, 1) << asked;
+        EXPECT_EQ(answer.standardError.toStdString(), c.said) << asked;
+    }
 }
 
 TEST(CommandLine, TheTriggerVerbCallsMivoOnTheSessionBusAndSaysWhatItAnswered) {

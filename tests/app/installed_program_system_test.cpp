@@ -168,6 +168,39 @@ TEST_F(InstalledProgram, ShipsTheManualPageCopyrightAndChangelogThatDebianAsksFo
     EXPECT_EQ(parsed.standardOutput, version.standardOutput.mid(5));
 }
 
+/// What a desktop and Debian ask of a program beside its menu entry: AppStream metainfo for the
+/// software centres, valid and naming the entry it launches, and, as a program that needs a
+/// session bus, the dependency Debian names for one.
+TEST_F(InstalledProgram, ShipsValidMetainfoAndNamesTheSessionBusItNeeds) {
+    const QString metainfo = prefix.filePath("share/metainfo/app.mivo.Mivo.metainfo.xml");
+    ASSERT_TRUE(QFileInfo(metainfo).isFile());
+    // The whole staged tree: the metainfo, and the desktop entry it names as its launchable.
+    const Finished validated =
+        finish("appstreamcli", {"validate-tree", "--no-net", "--no-color", stage->path()});
+    EXPECT_EQ(validated.exitCode, 0) << validated.standardOutput.toStdString();
+    const QByteArray report = validated.standardOutput + validated.standardError;
+    for (const char* level : {"E: ", "W: ", "I: "}) {
+        EXPECT_FALSE(report.contains(level)) << report.toStdString();
+    }
+    QFile metainfoFile(metainfo);
+    ASSERT_TRUE(metainfoFile.open(QIODevice::ReadOnly));
+    const QByteArray metainfoText = metainfoFile.readAll();
+    EXPECT_TRUE(metainfoText.contains("<id>app.mivo.Mivo</id>"));
+    EXPECT_TRUE(metainfoText.contains(R"(<launchable type="desktop-id">app.mivo.Mivo.desktop</launchable>)"));
+
+    // The package's Depends, as CPack writes it (dpkg-shlibdeps adds the libraries to it).
+    QFile config(QDir(QStringLiteral(MIVO_BUILD_DIR)).filePath("CPackConfig.cmake"));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    QStringList depends;
+    for (const QByteArray& line : config.readAll().split('\n')) {
+        if (line.startsWith("set(CPACK_DEBIAN_PACKAGE_DEPENDS \"")) {
+            depends = QString::fromUtf8(line.mid(34).chopped(2)).split(QStringLiteral(", "));
+        }
+    }
+    EXPECT_TRUE(depends.contains(QStringLiteral("default-dbus-session-bus | dbus-session-bus")))
+        << depends.join(QStringLiteral(", ")).toStdString();
+}
+
 /// The installed program started from the staged prefix on an empty home with one rule: the
 /// program finds its libraries, its helper and its module in its own prefix, never in the build
 /// tree.
@@ -178,14 +211,16 @@ TEST_F(InstalledProgram, RunsFromItsPrefixWithItsRuleArmedAndRecognisesTextThrou
     for (const char* file :
          {"bin/mivo", "libexec/mivo/mivo_application", "libexec/mivo/mivo_tesseract_helper",
           "libexec/mivo/mivo_heif_helper", "lib/mivo/mivo_zip_archive.so",
-          "share/applications/app.mivo.Mivo.desktop", "share/icons/hicolor/scalable/apps/app.mivo.Mivo.svg",
-          "share/man/man1/mivo.1.gz", "share/doc/mivo/copyright", "share/doc/mivo/changelog.gz"}) {
+          "share/applications/app.mivo.Mivo.desktop", "share/metainfo/app.mivo.Mivo.metainfo.xml",
+          "share/icons/hicolor/scalable/apps/app.mivo.Mivo.svg", "share/man/man1/mivo.1.gz",
+          "share/doc/mivo/copyright", "share/doc/mivo/changelog.gz"}) {
         EXPECT_TRUE(QFileInfo(prefix.filePath(file)).isFile()) << file;
     }
     const QString entry = prefix.filePath("share/applications/app.mivo.Mivo.desktop");
     QFile entryFile(entry);
     ASSERT_TRUE(entryFile.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(entryFile.readAll().split('\n').contains("Exec=mivo %U"));
+    const QList<QByteArray> entryLines = entryFile.readAll().split('\n');
+    EXPECT_TRUE(entryLines.contains("Exec=mivo %U"));
     QProcess validate;
     validate.setProcessChannelMode(QProcess::MergedChannels);
     validate.start("desktop-file-validate", {entry});
@@ -250,6 +285,14 @@ TEST_F(InstalledProgram, RunsFromItsPrefixWithItsRuleArmedAndRecognisesTextThrou
     QString output;
     ASSERT_TRUE(waitForOutput(app, output, "Armed 1 rules")) << output.toStdString();
     EXPECT_TRUE(waitFor([&] { return mainWindowIsViewable(app.processId()); })) << "no main window";
+    // The window's class is the one the entry names (StartupWMClass), by which docks and task bars
+    // match the window to the entry.
+    const QString window = runProgram("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                                  QString::number(app.processId()), "--name", "^Mivo$"})
+                               .section(u'\n', 0, 0);
+    EXPECT_EQ(runProgram("xprop", {"-id", window, "WM_CLASS"}),
+              QStringLiteral("WM_CLASS(STRING) = \"mivo\", \"Mivo\"\n"));
+    EXPECT_TRUE(entryLines.contains("StartupWMClass=Mivo"));
 
     QProcess trigger;
     trigger.setProcessEnvironment(env);

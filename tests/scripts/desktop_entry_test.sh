@@ -39,27 +39,43 @@ expect_started() {
 
 entry="${XDG_DATA_HOME:?}/applications/app.mivo.Mivo.desktop"
 
-# A path of plain characters: written bare, and xdg-open's generic mode runs it.
-plain="$work/plain-1.0"
-install_stand_in "$plain"
-grep -qx "Exec=$plain/mivo %U" "$entry" || fail "plain path: $(grep '^Exec=' "$entry")"
-for desktop in "" openbox i3; do
-  if ! env -u DESKTOP_SESSION -u GNOME_DESKTOP_SESSION_ID -u KDE_FULL_SESSION XDG_CURRENT_DESKTOP="$desktop" \
-       xdg-open "$link" >"$work/open.out" 2>&1; then
-    fail "xdg-open (XDG_CURRENT_DESKTOP='$desktop') failed: $(cat "$work/open.out")"
-  fi
-  expect_started "xdg-open, XDG_CURRENT_DESKTOP='$desktop'" "$plain"
+# Paths without a reserved character, letters of other scripts and "=" among them (a clone under
+# ~/josé or ~/Développement): written bare, and xdg-open's generic mode runs them.
+for folder in plain-1.0 josé Développement "build=release" "[x]"; do
+  bare="$work/$folder"
+  install_stand_in "$bare"
+  grep -qxF "Exec=$bare/mivo %U" "$entry" || fail "$folder: $(grep '^Exec=' "$entry")"
+  [ -s "$work/entry.err" ] && fail "$folder: desktop-entry.sh warned: $(cat "$work/entry.err")"
+  for desktop in "" openbox i3; do
+    if ! env -u DESKTOP_SESSION -u GNOME_DESKTOP_SESSION_ID -u KDE_FULL_SESSION XDG_CURRENT_DESKTOP="$desktop" \
+         xdg-open "$link" >"$work/open.out" 2>&1; then
+      fail "$folder: xdg-open (XDG_CURRENT_DESKTOP='$desktop') failed: $(cat "$work/open.out")"
+    fi
+    expect_started "$folder: xdg-open, XDG_CURRENT_DESKTOP='$desktop'" "$bare"
+  done
+  gio open "$link" >"$work/open.out" 2>&1 || fail "$folder: gio open failed: $(cat "$work/open.out")"
+  expect_started "$folder: gio open" "$bare"
 done
-gio open "$link" >"$work/open.out" 2>&1 || fail "gio open failed: $(cat "$work/open.out")"
-expect_started "gio open, plain path" "$plain"
 
-# A path with a space and a character the quoting escapes: quoted by the rules, which GLib's
-# launcher reads back to the same path.
-spaced="$work/My \$Rules"
-install_stand_in "$spaced"
-grep -qxF 'Exec="'"$work"'/My \\$Rules/mivo" %U' "$entry" || fail "quoted path: $(grep '^Exec=' "$entry")"
-gio open "$link" >"$work/open.out" 2>&1 || fail "gio open failed: $(cat "$work/open.out")"
-expect_started "gio open, quoted path" "$spaced"
+# Paths with a reserved character: quoted by the rules, with the characters the quoting escapes
+# escaped and a newline written as "\n", which GLib's launcher reads back to the same path; the
+# script says that xdg-open's generic mode cannot start them.
+# Each case: the folder's name, then how the entry writes it.
+quoted_cases=(
+  'My $Rules|My \\$Rules'
+  'a"b`c\d|a\\"b\\`c\\\\d'
+  '~josé (copy)|~josé (copy)'
+  $'new\nline|new\\nline'
+)
+for c in "${quoted_cases[@]}"; do
+  folder="${c%%|*}"
+  quoted="$work/$folder"
+  install_stand_in "$quoted"
+  grep -qxF "Exec=\"$work/${c#*|}/mivo\" %U" "$entry" || fail "$folder: $(grep '^Exec=' "$entry")"
+  grep -q "xdg-open cannot start" "$work/entry.err" || fail "$folder: no warning: $(cat "$work/entry.err")"
+  gio open "$link" >"$work/open.out" 2>&1 || fail "$folder: gio open failed: $(cat "$work/open.out")"
+  expect_started "gio open, $folder" "$quoted"
+done
 
 if [ "$failures" -ne 0 ]; then
   exit 1

@@ -1,5 +1,6 @@
 #include "app/launcher/trigger_verb.h"
 
+#include "app/launcher/printed_answer.h"
 #include "app/launcher/unix_bus_call.h"
 #include "platform/linux/script_command_bus_names.h"
 #include "platform/linux/session_bus_address.h"
@@ -363,8 +364,7 @@ int runTriggerVerb(int argc, char* argv[]) {
         return fail(*problem);
     }
     if (arguments.help) {
-        std::fputs(helpText(invokedName(argv[0])).c_str(), stdout);
-        return 0;
+        return printAnswer(helpText(invokedName(argv[0])).c_str(), "mivo trigger");
     }
     // The first positional argument is the verb itself.
     if (arguments.positional.size() > 2) {

@@ -7,7 +7,8 @@ namespace mivo {
 /// Sends the command to the running Mivo and gives the exit code: 0 once Mivo accepted it, 1
 /// with one line on standard error when Mivo is not running on the session bus, did not answer
 /// in time, refused the command or the arguments are wrong. "--help" prints the verb's usage on
-/// standard output and gives 0. `namesTriggerVerb(argc, argv)` holds.
+/// standard output and gives 0 (1 when it could not be written). `namesTriggerVerb(argc, argv)`
+/// holds.
 ///
 /// It runs in the `mivo` command itself, which loads no library but the C library: a caller
 /// waits for no toolkit to load (the application's own program, with Qt and every library of
