@@ -58,8 +58,9 @@ packages=(
   python3-dbus
   # A sound server for the audio tests
   pulseaudio
-  # The appearance action sets the desktop's colour scheme with gsettings
-  libglib2.0-bin gsettings-desktop-schemas
+  # The appearance action sets the desktop's colour scheme with gsettings; its tests run the
+  # desktop portal with a backend it cannot start, as on a plain window manager
+  libglib2.0-bin gsettings-desktop-schemas xdg-desktop-portal xdg-desktop-portal-gtk
   # Simulated USB devices for the USB trigger tests
   umockdev libumockdev-dev
   # The test desktop: a virtual X server, a window manager, a private session bus, X tools

@@ -13,6 +13,7 @@
 #include "platform/linux/atspi_selected_text_reader.h"
 #include "platform/linux/bluez_bluetooth_center.h"
 #include "platform/linux/bus_connections.h"
+#include "platform/linux/bus_service_folders.h"
 #include "platform/linux/dbus_script_command_listener.h"
 #include "platform/linux/desktop_overview.h"
 #include "platform/linux/file_settings.h"
@@ -108,6 +109,8 @@ QString platformBackendName(PlatformBackend backend) {
 struct PlatformHost::Services {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<BusConnections> buses;
+    // The session bus's service folders, which the probe and the system control follow.
+    std::unique_ptr<BusServiceFolders> busServices;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<NotificationHub> notifications;
     std::unique_ptr<InputSources> inputSources;
@@ -226,6 +229,13 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.buses->whenConnected(
             BusConnections::Bus::System, permissions.get(),
             [probe = permissions.get()](QDBusConnection bus) { probe->attachSystemBus(bus); });
+        // A service installed, or its file put back, while none runs changes no owner: the
+        // bus's service folders tell, and the rules waiting for that service are armed again.
+        s.busServices = std::make_unique<BusServiceFolders>(*s.clock);
+        s.buses->whenConnected(
+            BusConnections::Bus::Session, s.busServices.get(),
+            [services = s.busServices.get()](QDBusConnection bus) { services->attachBus(bus); }, deferred);
+        linuxPermissions->followBusServices(*s.busServices);
         s.buses->whenConnected(
             BusConnections::Bus::System, &systemClock->changes(),
             [systemClock](QDBusConnection bus) { systemClock->attachSystemBus(bus); }, deferred);
@@ -298,6 +308,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
             BusConnections::Bus::Session, systemControl.get(),
             [control = systemControl.get()](QDBusConnection bus) { control->attachSessionBus(bus); },
             deferred);
+        systemControl->followBusServices(*s.busServices);
         s.sessionEvents = std::move(sessionEvents);
         s.systemControl = std::move(systemControl);
         s.keyboardMonitor = std::make_unique<X11KeyboardMonitor>();

@@ -474,3 +474,66 @@ TEST_F(AppEndToEnd, CountsANotificationRuleArmedWhoseServiceTheBusCanStart) {
 
 } // namespace
 } // namespace mivo::test
+
+namespace mivo::test {
+namespace {
+
+TEST_F(AppEndToEnd, ANotificationRuleIsArmedAgainWhenItsServiceIsInstalled) {
+    // No notification service at the start: the rule is marked and not armed. A daemon that the
+    // bus starts on demand is installed while Mivo runs (its service file appears, and the bus
+    // notices by itself): the rule is armed again and its next trigger shows the notification.
+    const QString service = QStringLiteral("org.freedesktop.Notifications");
+    PrivateSystemBus bus(PrivateSystemBus::Starts::itsServices);
+    ASSERT_TRUE(bus.isConnected());
+    RuleComponentInstance notify =
+        *catalog.newInstance(RuleComponentKey(QStringLiteral("action.feedback.show-notification")));
+    RuleTextComposition content;
+    content.fragments.push_back({RuleTextFragmentSource::customText, QStringLiteral("Done"), std::nullopt});
+    notify.configuration.values.insert_or_assign(QStringLiteral("title"), content.componentValue());
+    notify.configuration.values.insert_or_assign(QStringLiteral("content"), content.componentValue());
+    const AutomationRule notifying = rule(TriggerKeys::scriptShell.data(), notify);
+    storeRules({notifying});
+
+    auto env = applicationEnvironment(home.path(), "linux");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    app.setProcessEnvironment(env);
+    app.start(MIVO_BINARY, {});
+    ASSERT_TRUE(waitForOutput(app, output, "Armed 0 rules")) << output.toStdString();
+    // A trigger's answer says nothing of a run: the run's own log entry tells.
+    const auto triggerAndRun = [&] {
+        QProcess command;
+        command.setProcessEnvironment(env);
+        command.start(MIVO_BINARY,
+                      {"trigger", "--kind", "shell", notifying.id.toString(QUuid::WithoutBraces)});
+        command.waitForFinished(kProcessLimitMs);
+        return waitFor([&] { return loggedEvents(notifying.id).contains("execution_finished"); }, 500);
+    };
+
+    ASSERT_TRUE(bus.placeServiceFile(
+        service, QStringLiteral("/usr/bin/python3 -m dbusmock --template notification_daemon")));
+    // By the clock: each attempt takes a while.
+    const QDeadlineTimer deadline(kProcessLimitMs);
+    bool ran = false;
+    while (!ran && !deadline.hasExpired()) {
+        ran = triggerAndRun();
+    }
+    ASSERT_TRUE(ran) << output.toStdString();
+    QStringList notified;
+    ASSERT_TRUE(waitFor([&] {
+        notified.clear();
+        for (const MockCall& call :
+             mockCalls(bus.bus(), service, QStringLiteral("/org/freedesktop/Notifications"))) {
+            if (call.method == u"Notify") {
+                notified << call.arguments.value(3).toString();
+            }
+        }
+        return !notified.isEmpty();
+    }));
+    EXPECT_EQ(notified, QStringList{QStringLiteral("Done")});
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(kProcessLimitMs));
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+} // namespace
+} // namespace mivo::test

@@ -8,6 +8,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -128,15 +129,24 @@ public:
     /// `exec` (a service file's command line), with this bus as its session bus. The bus has
     /// read it when this returns. Test code only: blocking.
     bool addStartableService(const QString& service, const QString& exec) {
+        return placeServiceFile(service, exec) && reloadConfiguration();
+    }
+    /// Writes the service file only, as a package does: the bus reads it when it notices.
+    bool placeServiceFile(const QString& service, const QString& exec) {
+        QDir().mkpath(m_services.path());
         QFile file(m_services.filePath(service + QStringLiteral(".service")));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             return false;
         }
         file.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(service, exec).toUtf8());
         file.close();
-        m_startable.append(service);
-        return reloadConfiguration();
+        if (!m_startable.contains(service)) {
+            m_startable.append(service);
+        }
+        return true;
     }
+    /// The folder of the bus's service files (`Starts::itsServices`).
+    QString servicesFolder() const { return m_services.path(); }
     /// Takes the service file away again, as an uninstalled package does.
     bool removeStartableService(const QString& service) {
         QFile::remove(m_services.filePath(service + QStringLiteral(".service")));

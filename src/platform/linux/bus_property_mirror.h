@@ -37,6 +37,9 @@ public:
     /// owner: it is newer than any owner lookup still out, and a handler that starts taking
     /// signals once that answer is in must not drop the first ones for want of the lookup.
     void answeredBy(const QDBusMessage& reply);
+    /// With `Activation::followed`: asks the bus again whether it can start the service (its
+    /// service folders changed). The answer is newer than any question still out.
+    void askWhetherStartable();
 
 signals:
     /// The owner changed, or was first learned; empty when the name has no owner.
@@ -44,7 +47,6 @@ signals:
 
 private:
     void setOwner(const QString& owner);
-    void askWhetherStartable();
 
     QDBusConnection m_bus;
     QString m_service;

@@ -2,6 +2,7 @@
 
 #include "platform/bounded_wait.h"
 #include "platform/linux/bus_activation.h"
+#include "platform/linux/bus_service_folders.h"
 #include "platform/linux/freedesktop_notification_center.h"
 #include "platform/linux/linux_browser_bridge.h"
 #include "platform/workspace.h"
@@ -168,6 +169,16 @@ void LinuxPermissionProbe::followNotificationCenter(FreedesktopNotificationCente
         ++*m_notificationChanges;
         setStatus(ProbedPermission::Notifications,
                   available ? ProbedStatus::Allowed : ProbedStatus::Unsupported);
+    });
+}
+
+void LinuxPermissionProbe::followBusServices(BusServiceFolders& services) {
+    connect(&services, &BusServiceFolders::servicesChanged, this, [this] {
+        // A daemon that runs already answers for itself; otherwise the bus says whether it
+        // can start one now.
+        m_servicesReading =
+            readBusOwner(m_options.sessionBus, kNotificationsService, ProbedPermission::Notifications,
+                         m_notificationChanges, BusActivation::counts);
     });
 }
 

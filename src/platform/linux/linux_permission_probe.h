@@ -18,6 +18,7 @@ class QFileSystemWatcher;
 
 namespace mivo {
 
+class BusServiceFolders;
 class FreedesktopNotificationCenter;
 class Workspace;
 
@@ -69,6 +70,10 @@ public:
     /// service file added or removed while no daemon runs changes no owner on the bus, so only
     /// such a question tells.
     void followNotificationCenter(FreedesktopNotificationCenter& center);
+    /// Asks the session bus again whether it can start a notification service whenever its
+    /// service folders changed (a daemon installed, or its service file put back, while none
+    /// runs), so that the rules that wait for one are armed again.
+    void followBusServices(BusServiceFolders& services);
 
     /// The automation state of a browser connected as `connection` says: the extension
     /// connected, or switched on in a profile, allowed (a run waits for it to connect); switched
@@ -152,6 +157,8 @@ private:
     QCoro::Task<void> m_systemBusReading;
     /// The question after a startable service's owner left.
     QCoro::Task<void> m_ownerLeftReading;
+    /// The question after the bus's service folders changed.
+    QCoro::Task<void> m_servicesReading;
 };
 
 } // namespace mivo

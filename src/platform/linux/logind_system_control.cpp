@@ -1,6 +1,7 @@
 #include "platform/linux/logind_system_control.h"
 
 #include "platform/linux/bus_property_mirror.h"
+#include "platform/linux/bus_service_folders.h"
 
 #include <QDBusObjectPath>
 #include <QFuture>
@@ -97,6 +98,14 @@ void LogindSystemControl::attachSessionBus(QDBusConnection bus) {
     m_session = std::move(bus);
     m_screenSaver =
         new BusNameOwner(*m_session, kScreenSaverService, BusNameOwner::Activation::followed, this);
+}
+
+void LogindSystemControl::followBusServices(BusServiceFolders& services) {
+    connect(&services, &BusServiceFolders::servicesChanged, this, [this] {
+        if (m_screenSaver) {
+            m_screenSaver->askWhetherStartable();
+        }
+    });
 }
 
 bool LogindSystemControl::screenSaverServicePresent() const {

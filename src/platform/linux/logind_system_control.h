@@ -11,6 +11,7 @@
 namespace mivo {
 
 class BusNameOwner;
+class BusServiceFolders;
 
 /// Session and machine requests on Linux: lock, restart, shut down and sleep go to logind on
 /// the system bus (`Session.Lock` on this process's session, `Manager.Reboot(false)`,
@@ -31,6 +32,9 @@ public:
 
     void attachSystemBus(QDBusConnection bus);
     void attachSessionBus(QDBusConnection bus);
+    /// Asks the session bus again whether it can start a screen saver whenever its service
+    /// folders changed: a locker installed while Mivo runs is used from then on.
+    void followBusServices(BusServiceFolders& services);
 
     SystemControlCallNames callNames() const override;
     QCoro::Task<SystemRequestAnswer> lockSession() override;

@@ -90,12 +90,24 @@ void PortalAppearance::attachBus(QDBusConnection bus) {
                         SLOT(onSettingChanged(QString, QString, QDBusVariant)))) {
         qCWarning(lcAppearance) << "Cannot follow appearance changes:" << m_bus->lastError().message();
     }
+    // Where requests write: a portal may answer without reading it.
+    m_desktopSetting = std::make_unique<GSettingsKey>(kDesktopSchema, kColorSchemeKey);
+    connect(m_desktopSetting.get(), &GSettingsKey::valueChanged, this, [this](const QString& value) {
+        m_desktopState = DesktopSetting::readable;
+        setDark(value == u"'prefer-dark'");
+    });
+    connect(m_desktopSetting.get(), &GSettingsKey::unreadable, this, [this] {
+        qCDebug(lcAppearance) << "No desktop colour scheme through gsettings: the portal's is followed";
+        m_desktopState = DesktopSetting::unreadable;
+        if (m_portalDark) {
+            setDark(*m_portalDark);
+        }
+    });
     m_ownerWatcher =
         new QDBusServiceWatcher(kPortalService, *m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_ownerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 m_owner = newOwner;
-                followDesktopSetting(newOwner.isEmpty());
                 if (!newOwner.isEmpty()) {
                     // A restarted portal may hold another value.
                     ++m_changes;
@@ -105,27 +117,13 @@ void PortalAppearance::attachBus(QDBusConnection bus) {
     m_reading = readColorScheme();
 }
 
-PortalAppearance::~PortalAppearance() {
-    *m_alive = false;
-    followDesktopSetting(false);
-}
+PortalAppearance::~PortalAppearance() { *m_alive = false; }
 
-void PortalAppearance::followDesktopSetting(bool follow) {
-    if (!follow) {
-        m_desktopSetting.reset();
-        return;
+void PortalAppearance::takePortalValue(bool dark) {
+    m_portalDark = dark;
+    if (m_desktopState != DesktopSetting::readable) {
+        setDark(dark);
     }
-    if (m_desktopSetting) {
-        return;
-    }
-    m_desktopSetting = std::make_unique<GSettingsKey>(kDesktopSchema, kColorSchemeKey);
-    connect(m_desktopSetting.get(), &GSettingsKey::valueChanged, this, [this](const QString& value) {
-        if (m_owner.isEmpty()) {
-            setDark(value == u"'prefer-dark'");
-        }
-    });
-    connect(m_desktopSetting.get(), &GSettingsKey::unreadable, this,
-            [] { qCDebug(lcAppearance) << "No desktop colour scheme to follow through gsettings"; });
 }
 
 QString PortalAppearance::requestName(bool dark) const {
@@ -137,7 +135,7 @@ QCoro::Task<SystemRequestAnswer> PortalAppearance::requestDarkAppearance(bool da
     if (token.isCancelled()) {
         co_return SystemRequestAnswer{Status::unavailable, {}, QStringLiteral("The request was stopped.")};
     }
-    // The desktop's own setting, which the portal (or, without one, our monitor) reports back.
+    // The desktop's own setting, which the monitor of it reports back.
     const std::unique_ptr<QProcess, RequestChildDeleter> child(new QProcess);
     child->setProcessChannelMode(QProcess::SeparateChannels);
     child->setStandardInputFile(QProcess::nullDevice());
@@ -184,7 +182,7 @@ void PortalAppearance::onSettingChanged(const QString& settingsNamespace, const 
     }
     if (settingsNamespace == kAppearanceNamespace && key == kColorSchemeKey) {
         ++m_changes;
-        setDark(colorSchemeIsDark(value.variant()));
+        takePortalValue(colorSchemeIsDark(value.variant()));
     }
 }
 
@@ -208,15 +206,12 @@ QCoro::Task<void> PortalAppearance::readColorScheme() {
             }
             // A change signal seen meanwhile is newer than this answer.
             if (m_changes == changesBefore) {
-                setDark(colorSchemeIsDark(reply.arguments().constFirst()));
+                takePortalValue(colorSchemeIsDark(reply.arguments().constFirst()));
             }
             co_return;
         }
         if (reply.errorName() != u"org.freedesktop.DBus.Error.UnknownMethod") {
             qCDebug(lcAppearance) << "No appearance setting from the desktop portal:" << reply.errorMessage();
-            if (m_owner.isEmpty()) {
-                followDesktopSetting(true);
-            }
             co_return;
         }
     }

@@ -16,12 +16,14 @@ namespace mivo {
 
 class GSettingsKey;
 
-/// The appearance from the desktop portal's settings: dark while "color-scheme" in
-/// "org.freedesktop.appearance" is 1 (prefer dark). Follows the portal's SettingChanged signal,
-/// taken only from the portal itself. While no portal owns its name, the desktop's own setting is
-/// followed instead: "color-scheme" of org.gnome.desktop.interface ('prefer-dark' is dark), read
-/// and watched through a `gsettings monitor` child; without gsettings the appearance is light.
-/// Requests write that same setting, which the portal reads too.
+/// The appearance from the desktop's colour-scheme setting, "color-scheme" of
+/// org.gnome.desktop.interface ('prefer-dark' is dark), read and watched through a
+/// `gsettings monitor` child: requests write that setting, so a request's outcome is what it
+/// then holds. A portal may answer for it without reading it (xdg-desktop-portal whose backend
+/// the bus cannot start answers its default, or nothing), so the desktop portal's settings
+/// ("color-scheme" in "org.freedesktop.appearance" is 1, prefer dark, followed through its
+/// SettingChanged signal, taken only from the portal itself) decide only where gsettings cannot
+/// read the setting (no gsettings, no such schema); with neither the appearance is light.
 class PortalAppearance final : public Appearance, protected QDBusContext {
     Q_OBJECT
 public:
@@ -49,8 +51,11 @@ private slots:
 private:
     QCoro::Task<void> readColorScheme();
     void setDark(bool dark);
-    /// Follows the desktop's setting while no portal answers; stops when one does.
-    void followDesktopSetting(bool follow);
+    /// A value the portal gave: the appearance where the desktop's setting is unreadable.
+    void takePortalValue(bool dark);
+
+    /// Whether gsettings reads the desktop's setting: until it answered, a portal's value shows.
+    enum class DesktopSetting { unknown, readable, unreadable };
 
     std::optional<QDBusConnection> m_bus;
     QDBusServiceWatcher* m_ownerWatcher = nullptr;
@@ -61,6 +66,8 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QCoro::Task<void> m_reading;
     std::unique_ptr<GSettingsKey> m_desktopSetting;
+    DesktopSetting m_desktopState = DesktopSetting::unknown;
+    std::optional<bool> m_portalDark;
 };
 
 } // namespace mivo

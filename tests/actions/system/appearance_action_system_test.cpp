@@ -6,6 +6,7 @@
 #include "support/task_helpers.h"
 
 #include <QDBusConnection>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -82,6 +83,56 @@ TEST_F(AppearanceActionSystemTest, DarkIsSetOnceAndThenAlreadySet) {
     EXPECT_EQ(gsettings({qs("get"), qs("org.gnome.desktop.interface"), qs("color-scheme")}),
               qs("'prefer-dark'"));
     EXPECT_EQ(run(), qs("appearance_already_set"));
+}
+
+// xdg-desktop-portal on a window manager whose bus cannot start its backend (none installed, or
+// one that cannot open the display) answers for the colour scheme without reading it. The
+// appearance is the setting the requests write, so each outcome is what gsettings then holds.
+TEST_F(AppearanceActionSystemTest, APortalWithoutAWorkingBackendLeavesTheSettingToGsettings) {
+    const QString portal = qs("/usr/libexec/xdg-desktop-portal");
+    const QString backend = qs("/usr/libexec/xdg-desktop-portal-gtk");
+    if (!QFileInfo(portal).isExecutable() || !QFileInfo(backend).isExecutable()) {
+        GTEST_SKIP() << "xdg-desktop-portal and xdg-desktop-portal-gtk are not installed";
+    }
+    const QStringList colorScheme{qs("org.gnome.desktop.interface"), qs("color-scheme")};
+    for (const bool withBackend : {false, true}) {
+        SCOPED_TRACE(withBackend ? "a backend that cannot open the display" : "no backend");
+        gsettings(QStringList{qs("set")} + colorScheme + QStringList{qs("prefer-dark")});
+        ASSERT_EQ(gsettings(QStringList{qs("get")} + colorScheme), qs("'prefer-dark'"));
+        test::PrivateSystemBus session(test::PrivateSystemBus::Starts::itsServices);
+        ASSERT_TRUE(session.addStartableService(qs("org.freedesktop.portal.Desktop"), portal));
+        if (withBackend) {
+            ASSERT_TRUE(
+                session.addStartableService(qs("org.freedesktop.impl.portal.desktop.gtk"),
+                                            qs("/usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY ") + backend));
+        }
+        SystemClock clock;
+        PortalAppearance appearance;
+        appearance.attachBus(session.bus());
+        // The appearance's first question starts the portal.
+        ASSERT_TRUE(test::detail::spinUntil(
+            [&] { return session.ownerProcess(qs("org.freedesktop.portal.Desktop")) != 0; }, 15000ms));
+        EXPECT_TRUE(test::detail::spinUntil([&] { return appearance.usesDarkAppearance(); }, 5000ms))
+            << "the setting holds prefer-dark";
+
+        const SetAppearanceActionHandler handler(
+            SetAppearanceActionHandler::requestThroughAppearance(appearance, clock),
+            SetAppearanceActionHandler::currentOf(appearance));
+        RuleComponentCatalog catalog{{}, clock};
+        const auto run = [&](const char* requested) {
+            return test::runTask(
+                       handler.execute(test::inputActionContext(
+                           catalog, {{qs("appearance"), RuleComponentValue::string(qs(requested))}})),
+                       10000ms)
+                .outcome.reason()
+                .code;
+        };
+        EXPECT_EQ(run("light"), qs("appearance_set"));
+        EXPECT_EQ(gsettings(QStringList{qs("get")} + colorScheme), qs("'default'"));
+        EXPECT_EQ(run("dark"), qs("appearance_set"));
+        EXPECT_EQ(gsettings(QStringList{qs("get")} + colorScheme), qs("'prefer-dark'"));
+        EXPECT_EQ(run("dark"), qs("appearance_already_set"));
+    }
 }
 
 } // namespace

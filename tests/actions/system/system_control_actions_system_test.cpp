@@ -4,6 +4,7 @@
 #include "actions/system/power_state_action_handler.h"
 #include "actions/system/sleep_computer_action_handler.h"
 #include "actions/system/start_screen_saver_action_handler.h"
+#include "platform/linux/bus_service_folders.h"
 #include "platform/linux/logind_session_events.h"
 #include "platform/linux/logind_system_control.h"
 #include "platform/linux/system_clock.h"
@@ -271,6 +272,34 @@ TEST(ScreenSaverActionSystemTest, ALockerTheBusStartsIsCalled) {
         }
     }
     EXPECT_EQ(setActive, QStringList{qs("true")});
+}
+
+// A locker installed while Mivo runs: its service file appears, and the bus's service folders
+// tell, so the action goes to it from then on rather than to the X server's saver.
+TEST(ScreenSaverActionSystemTest, ALockerInstalledLaterIsCalledFromThenOn) {
+    const QString service = qs("org.freedesktop.ScreenSaver");
+    test::PrivateSystemBus session(test::PrivateSystemBus::Starts::itsServices);
+    ASSERT_TRUE(session.isConnected());
+    SystemClock clock;
+    BusServiceFolders services(clock);
+    LogindSystemControl control{[] {
+        return QString();
+    }};
+    control.followBusServices(services);
+    control.attachSessionBus(session.bus());
+    services.attachBus(session.bus());
+    ASSERT_TRUE(test::detail::spinUntil([&] { return services.folders().contains(session.servicesFolder()); },
+                                        5000ms))
+        << services.folders().join(u' ').toStdString();
+    EXPECT_EQ(control.callNames().startScreenSaver, qs("xcb_force_screen_saver"));
+
+    ASSERT_TRUE(
+        session.placeServiceFile(service, qs("/usr/bin/python3 -m dbusmock --template " MIVO_ACTIONS_TEST_DIR
+                                             "/system/screen_saver_stand_in.py")));
+    EXPECT_TRUE(test::detail::spinUntil(
+        [&] { return control.callNames().startScreenSaver == qs("org.freedesktop.ScreenSaver.SetActive"); },
+        5000ms));
+    EXPECT_EQ(session.ownerProcess(service), 0u) << "knowing that the bus can start it starts nothing";
 }
 
 } // namespace

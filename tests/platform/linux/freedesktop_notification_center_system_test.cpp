@@ -1,5 +1,7 @@
+#include "platform/linux/bus_service_folders.h"
 #include "platform/linux/freedesktop_notification_center.h"
 #include "platform/linux/linux_permission_probe.h"
+#include "platform/linux/system_clock.h"
 #include "platform/private_system_bus.h"
 #include "platform/rule_coded_error.h"
 #include "platform/sim/simulated_clock.h"
@@ -8,6 +10,7 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDir>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -209,6 +212,50 @@ TEST(StartableNotificationDaemonSystemTest, AServiceFileChangedWhileNoneRunsIsSe
     EXPECT_TRUE(test::runTask(center.isAvailable()));
     EXPECT_EQ(probe.status(ProbedPermission::Notifications), ProbedStatus::Allowed);
     EXPECT_EQ(probe.statusMessage(ProbedPermission::Notifications), QString());
+}
+
+// A run found the service gone; then its file is put back (a daemon installed) while none runs,
+// and the bus is left to notice it itself. No run comes to ask: the bus's service folders tell
+// the probe, and the state, the rule's mark with it, is allowed again. Also where the folder
+// went too and comes back with the file.
+TEST(StartableNotificationDaemonSystemTest, AServiceFilePutBackIsSeenWithoutARun) {
+    const QString exec = QStringLiteral("/usr/bin/python3 -m dbusmock --template notification_daemon");
+    for (const bool folderGoesToo : {false, true}) {
+        SCOPED_TRACE(folderGoesToo ? "the folder goes too" : "the file alone goes");
+        test::PrivateSystemBus bus(test::PrivateSystemBus::Starts::itsServices);
+        ASSERT_TRUE(bus.isConnected());
+        ASSERT_TRUE(bus.addStartableService(kService, exec));
+        SystemClock clock;
+        QTemporaryDir config;
+        LinuxPermissionProbe::Options options;
+        options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+        options.sessionBus = bus.bus();
+        LinuxPermissionProbe probe(clock, options);
+        FreedesktopNotificationCenter center(clock);
+        center.attachSessionBus(bus.bus());
+        probe.followNotificationCenter(center);
+        BusServiceFolders services(clock);
+        probe.followBusServices(services);
+        services.attachBus(bus.bus());
+        ASSERT_TRUE(test::detail::spinUntil([&] { return services.folders().contains(bus.servicesFolder()); },
+                                            5000ms))
+            << services.folders().join(u' ').toStdString();
+        test::runTask(probe.settled());
+        ASSERT_EQ(probe.status(ProbedPermission::Notifications), ProbedStatus::Allowed);
+
+        ASSERT_TRUE(bus.removeStartableService(kService));
+        if (folderGoesToo) {
+            ASSERT_TRUE(QDir(bus.servicesFolder()).removeRecursively());
+        }
+        EXPECT_FALSE(test::runTask(center.isAvailable()));
+        EXPECT_EQ(probe.status(ProbedPermission::Notifications), ProbedStatus::Unsupported);
+
+        ASSERT_TRUE(bus.placeServiceFile(kService, exec));
+        EXPECT_TRUE(test::detail::spinUntil(
+            [&] { return probe.status(ProbedPermission::Notifications) == ProbedStatus::Allowed; }, 5000ms));
+        EXPECT_EQ(probe.statusMessage(ProbedPermission::Notifications), QString());
+        EXPECT_EQ(bus.ownerProcess(kService), 0u) << "learning of it starts nothing";
+    }
 }
 
 } // namespace

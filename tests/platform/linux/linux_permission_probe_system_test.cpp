@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -133,10 +134,27 @@ signals:
 
 } // namespace
 
+// Where gsettings cannot read the desktop's setting (no schemas here), the portal's is the
+// appearance.
 TEST(PortalAppearanceOnTheBus, ReadsAndFollowsTheColorScheme) {
     if (!QDBusConnection::sessionBus().isConnected()) {
         GTEST_SKIP() << "needs a session bus (the test command provides a private one)";
     }
+    QTemporaryDir noSchemas;
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_DIRS", noSchemas.path().toUtf8());
+    qputenv("XDG_DATA_HOME", noSchemas.path().toUtf8());
+    const auto restore = qScopeGuard([&] {
+        for (const auto& [name, saved] :
+             {std::pair{"XDG_DATA_DIRS", dataDirs}, std::pair{"XDG_DATA_HOME", dataHome}}) {
+            if (saved.isEmpty()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, saved);
+            }
+        }
+    });
     auto portalBus =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-stand-in"));
     PortalSettingsStandIn standIn;
