@@ -230,7 +230,6 @@ struct Started {
 
     Started() {
         app.setProcessEnvironment(mivo::test::applicationEnvironment(home.path(), "linux"));
-        app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(MIVO_BINARY, {});
     }
     ~Started() {
