@@ -632,8 +632,13 @@ void Application::reportTrayIcon() {
 }
 
 void Application::tellWindowClosedWithoutTray() {
-    if (m_toldWindowClosedWithoutTray || trayHoldsIcon() || m_delegate->isTerminatingAfterShutdown() ||
-        (m_mainWindow && m_mainWindow->isVisible())) {
+    // A tray that runs while the icon is still to come (the start makes it after the window)
+    // takes it in a moment.
+    const Platform& platform = m_platform->platform();
+    const bool iconComes = !m_trayIcon && platform.systemTray->isPresent() &&
+                           platform.settings->boolValue(kShowsMenuBarIconKey, true);
+    if (m_toldWindowClosedWithoutTray || trayHoldsIcon() || iconComes ||
+        m_delegate->isTerminatingAfterShutdown() || (m_mainWindow && m_mainWindow->isVisible())) {
         return;
     }
     m_toldWindowClosedWithoutTray = true;
