@@ -450,10 +450,6 @@ QString LinuxBrowserBridge::extensionOffSentence(const QString& browser) {
 
 QString LinuxBrowserBridge::startFailureSentence(const QString& browser, int status, bool signalled,
                                                  const QString& firstLine) {
-    if (!signalled && status == 0) {
-        // Ended as a browser ends when it is closed: nothing it printed says why.
-        return QStringLiteral("%1 was closed before Mivo's extension in it connected.").arg(browser);
-    }
     QString sentence =
         signalled
             ? QStringLiteral("%1 could not be started: it ended on signal %2").arg(browser).arg(status)

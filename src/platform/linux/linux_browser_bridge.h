@@ -141,7 +141,7 @@ public:
     /// `awaitExtension` waits for that start's outcome, whenever it was called.
     std::optional<Start> startBrowser(BrowserKind browser) override;
     /// The sentence for a started browser that ended with `status` (`signalled`: the signal
-    /// that ended it) having printed `firstLine` first; one that exited with 0 was closed.
+    /// that ended it) having printed `firstLine` first.
     static QString startFailureSentence(const QString& browser, int status, bool signalled,
                                         const QString& firstLine);
 
