@@ -82,6 +82,8 @@ packages=(
   ibus
   # The font the interface tests draw with (DejaVu Sans)
   fonts-dejavu-core
+  # Chinese glyphs, for trying the Simplified Chinese interface on this machine
+  fonts-wqy-microhei
 )
 
 missing=()

@@ -20,10 +20,12 @@
 #include "platform/bus_start.h"
 #include "platform/clock.h"
 #include "platform/freed_memory.h"
+#include "platform/helper_files.h"
 #include "platform/notification_hub.h"
 #include "platform/script_command_listener.h"
 #include "platform/settings.h"
 #include "platform/sim/simulated_updater.h"
+#include "platform/system_tray.h"
 #include "platform/updater.h"
 #include "shared/analytics_tracker.h"
 #include "shared/app_notification_names.h"
@@ -488,7 +490,13 @@ void Application::start() {
     connect(m_mainWindow.get(), &MainWindow::closed, this, [this] {
         m_lifecycle->noteMainWindowClosed();
         m_analytics->track(AnalyticsEvent::appMainWindowClosed);
+        // After the close is over: the notice is a window of its own.
+        QMetaObject::invokeMethod(
+            this, [this] { tellWindowClosedWithoutTray(); }, Qt::QueuedConnection);
     });
+    // A tray that comes later takes the icon (Qt docks it), and one that goes leaves none.
+    connect(m_platform->platform().systemTray, &SystemTray::presenceChanged, this,
+            [this] { reportTrayIcon(); });
     connect(m_mainWindow.get(), &MainWindow::quitRequested, this, &Application::quit);
     m_navigation->setOpenMainWindow([this] {
         composeMainWindow();
@@ -578,6 +586,7 @@ void Application::updateTrayIcon() {
             qCInfo(lcApp) << "Tray icon hidden";
             delete m_trayIcon;
             m_trayIcon = nullptr;
+            m_reportedTrayHoldsIcon.reset();
         }
         return;
     }
@@ -596,7 +605,62 @@ void Application::updateTrayIcon() {
     m_trayIcon->setToolTip(QStringLiteral("Mivo"));
     m_trayIcon->setContextMenu(m_trayMenu.get());
     m_trayIcon->show();
-    qCInfo(lcApp) << "Tray icon shown";
+    // Qt's own answer covers a tray on the session bus as well as on the display.
+    m_trayOutsideDisplay =
+        !m_platform->platform().systemTray->isPresent() && QSystemTrayIcon::isSystemTrayAvailable();
+    reportTrayIcon();
+}
+
+bool Application::trayHoldsIcon() const {
+    return m_trayIcon && (m_trayOutsideDisplay || m_platform->platform().systemTray->isPresent());
+}
+
+void Application::reportTrayIcon() {
+    if (!m_trayIcon) {
+        return;
+    }
+    const bool holds = trayHoldsIcon();
+    if (m_reportedTrayHoldsIcon == holds) {
+        return;
+    }
+    m_reportedTrayHoldsIcon = holds;
+    if (holds) {
+        qCInfo(lcApp) << "Tray icon shown";
+    } else {
+        qCInfo(lcApp) << "No system tray holds the icon";
+    }
+}
+
+void Application::tellWindowClosedWithoutTray() {
+    // A tray that runs while the icon is still to come (the start makes it after the window)
+    // takes it in a moment.
+    const Platform& platform = m_platform->platform();
+    const bool iconComes = !m_trayIcon && platform.systemTray->isPresent() &&
+                           platform.settings->boolValue(kShowsMenuBarIconKey, true);
+    if (m_toldWindowClosedWithoutTray || trayHoldsIcon() || iconComes ||
+        m_delegate->isTerminatingAfterShutdown() || (m_mainWindow && m_mainWindow->isVisible())) {
+        return;
+    }
+    m_toldWindowClosedWithoutTray = true;
+    // A second start hands over to this Mivo, which opens its window again.
+    const QString message = localizedAppStringWithArguments(
+        QStringLiteral("app.window-closed-without-tray.message"),
+        QStringLiteral(
+            "Your rules keep running with the window closed, and no system tray shows Mivo's icon.\n\n"
+            "To open the window again, start Mivo again: run “{command}” or open Mivo from "
+            "your applications. To quit, press Ctrl+Q in the window, or run “kill {pid}”."),
+        {{QStringLiteral("command"), commandFilePath()},
+         {QStringLiteral("pid"), QString::number(QCoreApplication::applicationPid())}},
+        AppStringTable::AppUI);
+    auto* box =
+        new QMessageBox(QMessageBox::Information,
+                        localizedAppString(QStringLiteral("app.window-closed-without-tray.title"),
+                                           QStringLiteral("Mivo Is Still Running"), AppStringTable::AppUI),
+                        message, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    qCInfo(lcApp) << "Told that Mivo keeps running without a tray";
+    box->open();
 }
 
 void Application::composeMainWindow() {

@@ -80,6 +80,8 @@ public:
     /// The main window, from `start` on; its content is composed when it first opens, after
     /// the first arming (the start shows it then) or when something opens it sooner.
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
+    /// Whether a system tray holds Mivo's icon now (none while the icon is switched off).
+    bool trayHoldsIcon() const;
     AppDelegate& delegate() { return *m_delegate; }
 
     /// Opens the execution-log window, or brings it forward.
@@ -106,6 +108,11 @@ private:
     /// when the window opens sooner, or once the arming has taken long.
     void startDeferredBusServices();
     void updateTrayIcon();
+    /// Says in the log whether a tray holds the icon, when that changed.
+    void reportTrayIcon();
+    /// Closing the window without a tray leaves nothing on screen: said once per run, with how
+    /// to open Mivo again and how to quit.
+    void tellWindowClosedWithoutTray();
     void activate(QWidget* window);
     QCoro::Task<AppDelegate::FinalSaveChoice> askAfterFailedSave(QString message, CancellationToken token);
     /// A warning over the main window (its parent), once the start has shown the window.
@@ -164,6 +171,12 @@ private:
     QByteArray m_logWindowPlacement;
     std::unique_ptr<QMenu> m_trayMenu;
     QSystemTrayIcon* m_trayIcon = nullptr;
+    /// Qt found a tray when the icon was made that the system tray service does not follow (a
+    /// StatusNotifier host on the session bus).
+    bool m_trayOutsideDisplay = false;
+    /// What the log said last of the icon: none before it was first shown.
+    std::optional<bool> m_reportedTrayHoldsIcon;
+    bool m_toldWindowClosedWithoutTray = false;
     bool m_sessionBusAnswered = false;
     /// The rules the initial load armed, once it has.
     std::optional<ArmedRules> m_armed;

@@ -94,6 +94,8 @@ struct BrowserScriptRequest {
 inline constexpr qint64 kBrowserScriptTabClosed = -2751;
 inline constexpr qint64 kBrowserScriptWindowClosed = -2752;
 inline constexpr qint64 kBrowserScriptUserScriptsOff = -2753;
+/// The number of a request whose connection went before its answer came: the browser closed.
+inline constexpr qint64 kBrowserScriptConnectionLost = -609;
 
 /// How one script went.
 struct BrowserScriptResult {

@@ -43,6 +43,7 @@
 #include "platform/linux/x11_keyboard_grab.h"
 #include "platform/linux/x11_keyboard_monitor.h"
 #include "platform/linux/x11_spaces_controller.h"
+#include "platform/linux/x11_system_tray.h"
 #include "platform/linux/x11_window_desktops.h"
 #include "platform/linux/x11_window_system.h"
 #include "platform/linux/x11_workspace.h"
@@ -84,6 +85,7 @@
 #include "platform/sim/simulated_spaces_controller.h"
 #include "platform/sim/simulated_speech_synthesizer.h"
 #include "platform/sim/simulated_system_control.h"
+#include "platform/sim/simulated_system_tray.h"
 #include "platform/sim/simulated_text_recognizer.h"
 #include "platform/sim/simulated_usb_monitor.h"
 #include "platform/sim/simulated_volume_monitor.h"
@@ -91,6 +93,7 @@
 #include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
 #include "platform/system_control.h"
+#include "platform/system_tray.h"
 
 #include <QtGlobal>
 
@@ -142,6 +145,7 @@ struct PlatformHost::Services {
     // Folders and idle time.
     std::unique_ptr<FolderWatcher> folders;
     std::unique_ptr<IdleTime> idle;
+    std::unique_ptr<SystemTray> systemTray;
     // Single applications' windows.
     std::unique_ptr<ApplicationWindows> applicationWindows;
     std::unique_ptr<KeyboardGrab> keyboardGrab; // the key recorder's keyboard grab
@@ -192,6 +196,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.volumes = std::make_unique<SimulatedVolumeMonitor>();
         s.folders = std::make_unique<SimulatedFolderWatcher>();
         s.idle = std::make_unique<SimulatedIdleTime>(*s.clock);
+        s.systemTray = std::make_unique<SimulatedSystemTray>();
         s.applicationWindows = std::make_unique<SimulatedApplicationWindows>(*s.clock);
         s.keyboardGrab = std::make_unique<SimulatedKeyboardGrab>(); // key recorder
         s.screenCapture = std::make_unique<SimulatedScreenCapture>();
@@ -328,6 +333,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.volumes = std::move(volumes);
         s.folders = std::make_unique<InotifyFolderWatcher>(*s.clock);
         s.idle = std::make_unique<XScreenSaverIdleTime>();
+        s.systemTray = std::make_unique<X11SystemTray>();
         // Served from the desktop's window state.
         s.applicationWindows = std::make_unique<X11ApplicationWindows>(*s.desktop);
         // A panel a hotkey opened takes the keyboard over from the hotkey's own grab.
@@ -390,6 +396,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.volumes = s.volumes.get();
     m_platform.folders = s.folders.get();
     m_platform.idle = s.idle.get();
+    m_platform.systemTray = s.systemTray.get();
     m_platform.applicationWindows = s.applicationWindows.get();
     m_platform.keyboardGrab = s.keyboardGrab.get(); // key recorder
     m_platform.screenCapture = s.screenCapture.get();

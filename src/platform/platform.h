@@ -36,6 +36,7 @@ class UsbMonitor;
 class VolumeMonitor;
 class FolderWatcher;
 class IdleTime;
+class SystemTray;
 class ApplicationWindows;
 class KeyboardGrab;
 class ScreenCapture;
@@ -92,6 +93,8 @@ struct Platform {
     FolderWatcher* folders = nullptr;
     /// How long the user has given no input.
     IdleTime* idle = nullptr;
+    /// Whether a system tray runs to take the application's icon.
+    SystemTray* systemTray = nullptr;
     /// Single applications' windows, watched and read one application at a time.
     ApplicationWindows* applicationWindows = nullptr;
     /// The whole keyboard held for one of our windows while a key combination is recorded.

@@ -112,9 +112,6 @@ public:
                          QStringLiteral("No browser with Mivo's extension is connected.")) {}
 };
 
-// The bridge's number for a connection that went while the request was out.
-constexpr qint64 kConnectionLost = -609;
-
 /// The script's tab, its window or the whole browser (quit, or its extension switched off) went
 /// while the script ran.
 class ChromeBrowserClosedError final : public RuleCodedError {
@@ -158,7 +155,7 @@ QCoro::Task<BridgeRun> runThroughBridge(BrowserServices browser, QString envelop
         throw ChromeExtensionNotConnectedError();
     }
     const QString& name = result.answeredBy;
-    if (!result.apiSucceeded && result.errorNumber == kConnectionLost) {
+    if (!result.apiSucceeded && result.errorNumber == kBrowserScriptConnectionLost) {
         throw ChromeBrowserClosedError("chrome_javascript_browser_closed",
                                        (name.isEmpty() ? QStringLiteral("The browser") : name) +
                                            QStringLiteral(" closed before the JavaScript finished."));

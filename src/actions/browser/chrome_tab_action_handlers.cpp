@@ -50,6 +50,42 @@ struct Checked {
     RuleComponentValue::Dictionary outputs;
 };
 
+/// Why the request got no answer when its browser closed (or its extension went) first, as the
+/// run's sentence; empty otherwise, the code then standing for it.
+QString closedBrowserSentence(const BrowserScriptResult& result,
+                              ChromeTabActionHandler::Operation operation) {
+    using Op = ChromeTabActionHandler::Operation;
+    if (result.apiCalled && (result.apiSucceeded || result.errorNumber != kBrowserScriptConnectionLost)) {
+        return {};
+    }
+    if (!result.apiCalled) {
+        return QStringLiteral("No browser with Mivo's extension is connected.");
+    }
+    const char* what = "answered";
+    switch (operation) {
+    case Op::getCurrent:
+        what = "reported its current tab";
+        break;
+    case Op::selectNext:
+        what = "switched to the next tab";
+        break;
+    case Op::selectPrevious:
+        what = "switched to the previous tab";
+        break;
+    case Op::reloadCurrent:
+        what = "reloaded the current tab";
+        break;
+    case Op::closeCurrent:
+        what = "closed the current tab";
+        break;
+    case Op::navigateCurrent:
+        what = "opened the URL in the current tab";
+        break;
+    }
+    const QString browser = result.answeredBy.isEmpty() ? QStringLiteral("The browser") : result.answeredBy;
+    return browser + QStringLiteral(" closed before it ") + QLatin1String(what) + u'.';
+}
+
 } // namespace
 
 std::optional<QString> normalizedBrowserURL(const QString& text) {
@@ -272,7 +308,8 @@ QCoro::Task<RuleActionExecutionResult> ChromeTabActionHandler::execute(RuleActio
     RuleLoggerDetails details =
         requestDetails(operation, result, checked.request, V::object(checked.verification));
     if (!checked.succeeded) {
-        throw ChromeTabActionError(failureCode, std::move(details));
+        throw ChromeTabActionError(failureCode, std::move(details),
+                                   closedBrowserSentence(result, m_operation));
     }
     static const char* const reasons[] = {"chrome_tab_selected",
                                           "chrome_tab_selected",

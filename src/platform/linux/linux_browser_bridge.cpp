@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <malloc.h>
+#include <optional>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -72,12 +73,34 @@ bool browserLeftRunning(const QString& profileRoot) {
     return ::kill(pid_t(holder), 0) == 0 || errno == EPERM;
 }
 
+/// Where the complaint begins when `line` is one of a shell running a script: the script's path
+/// (as the browser's launcher runs it, from `exec` or through `env`), its line ("9", bash's
+/// "line 9"), then what it says: "/usr/bin/chromium: 9: [: 1: unexpected operator".
+std::optional<qsizetype> shellComplaintStart(const QByteArray& line) {
+    const qsizetype colon = line.indexOf(": ");
+    if (!line.startsWith('/') || colon < 2 || line.left(colon).contains(' ')) {
+        return std::nullopt;
+    }
+    qsizetype at = colon + 2;
+    if (line.mid(at, 5) == "line ") {
+        at += 5;
+    }
+    const qsizetype number = at;
+    while (at < line.size() && std::isdigit(static_cast<unsigned char>(line.at(at)))) {
+        ++at;
+    }
+    if (at == number || line.mid(at, 2) != ": ") {
+        return std::nullopt;
+    }
+    return at + 2;
+}
+
 Q_LOGGING_CATEGORY(lcBrowser, "mivo.platform.browser")
 
 using Operation = BrowserScriptOperation;
 
 // The numbers a lost and a silent browser answer with, as the browsers' script system gives them.
-constexpr qint64 kConnectionInvalid = -609;
+constexpr qint64 kConnectionInvalid = kBrowserScriptConnectionLost;
 constexpr qint64 kTimedOut = -1712;
 // waitid's id type for a process descriptor (P_PIDFD).
 constexpr idtype_t kWaitForProcessDescriptor = idtype_t(3);
@@ -223,30 +246,28 @@ struct LinuxBrowserBridge::StartedBrowser {
     QSocketNotifier* ended = nullptr;
     QSocketNotifier* printed = nullptr;
     /// Its output's first line, kept until its extension connects: the first one that is not
-    /// a complaint of its launcher script's shell ("/usr/bin/chromium: 9: …"), else that.
+    /// a complaint of its launcher script's shell ("/usr/bin/chromium: 9: …"), else that,
+    /// unless it is only the noise of a test in the script (see `takeLine`).
     QByteArray firstLine;
     QByteArray shellComplaint;
     bool lineComplete = false;
     /// What was read of the line under way.
     QByteArray partial;
-    /// How the launcher's shell starts its complaints: the program's path and ": ".
-    QByteArray shellPrefix;
 
     /// Takes in one line of its output.
     void takeLine(const QByteArray& line) {
         const QByteArray kept = line.left(300);
-        if (line.startsWith(shellPrefix)) {
-            const qsizetype number = shellPrefix.size();
-            qsizetype at = number;
-            while (at < line.size() && std::isdigit(static_cast<unsigned char>(line.at(at)))) {
-                ++at;
+        if (const std::optional<qsizetype> complaint = shellComplaintStart(line)) {
+            // Debian's chromium script compares the free room of /dev/shm with `[`, which
+            // complains of the number on every start ("[: 25270337536: unexpected operator"):
+            // it says nothing of why the browser ended. Another complaint (an `exec` that finds
+            // no program) may be the only word of it.
+            const QByteArray said = line.mid(*complaint);
+            const bool testNoise = said.startsWith("[: ") || said.startsWith("test: ");
+            if (!testNoise && shellComplaint.isEmpty()) {
+                shellComplaint = kept;
             }
-            if (at > number && line.mid(at, 2) == ": ") {
-                if (shellComplaint.isEmpty()) {
-                    shellComplaint = kept;
-                }
-                return;
-            }
+            return;
         }
         if (!kept.trimmed().isEmpty()) {
             firstLine = kept;
@@ -968,7 +989,6 @@ std::optional<BrowserBridge::Start> LinuxBrowserBridge::startBrowser(BrowserKind
     }
     started->processIdentifier = pid;
     started->output = ends[0];
-    started->shellPrefix = QFile::encodeName(program) + ": ";
     ::fcntl(started->output, F_SETFL, ::fcntl(started->output, F_GETFL) | O_NONBLOCK);
     started->process = int(::syscall(SYS_pidfd_open, pid, 0));
     StartedBrowser* raw = started.get();

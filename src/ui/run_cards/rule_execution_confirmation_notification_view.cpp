@@ -5,6 +5,7 @@
 #include "widgets/controls/app_toast_view.h"
 #include "widgets/controls/automation_buttons.h"
 #include "widgets/controls/automation_link_button.h"
+#include "widgets/controls/elided_line.h"
 #include "widgets/controls/floating_overlay_secondary_button.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/system_font.h"
@@ -16,6 +17,7 @@
 #include <QTextLayout>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -42,16 +44,17 @@ QLabel* oneLineLabel(const QFont& font, QWidget* parent) {
 constexpr int kTextWidth = run_card_placement::cardWidth - 12 - 32 - 10 - 12;
 constexpr int kReasonLineLimit = 2;
 
-/// `text` laid out in lines of `width`: at most `kReasonLineLimit`, the last one elided.
-QStringList reasonLines(const QString& text, const QFont& font, int width) {
+/// `reason` laid out in lines of `width`: at most `kReasonLineLimit`, the last one elided. Of a
+/// longer reason only its first part is laid out.
+QStringList reasonLines(const QString& reason, const QFont& font, int width) {
+    const QString text = boundedText(reason, kLongestShownText);
     QStringList lines;
     QTextLayout layout(text, font);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         if (lines.size() + 1 == kReasonLineLimit) {
-            lines.append(
-                QFontMetrics(font).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width));
+            lines.append(elidedLine(QFontMetricsF(font), text.mid(line.textStart()).trimmed(), width));
             break;
         }
         lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
@@ -112,9 +115,12 @@ RuleExecutionConfirmationNotificationView::RuleExecutionConfirmationNotification
     const int reasonHeight =
         reason.isEmpty() ? 0 : 2 + int(reason.size()) * QFontMetrics(reasonFont).lineSpacing();
     setFixedSize(run_card_placement::cardWidth, m_presentation.cardHeight() + reasonHeight);
-    setAccessibleName(m_presentation.title);
-    setAccessibleDescription(reason.isEmpty() ? m_presentation.message
-                                              : m_presentation.message + u'\n' + m_presentation.reason);
+    // A title may be as long as the rules file lets it be: what is read out is bounded as what
+    // is shown.
+    setAccessibleName(boundedText(m_presentation.title, kLongestShownLine));
+    const QString message = boundedText(m_presentation.message, kLongestShownLine);
+    setAccessibleDescription(
+        reason.isEmpty() ? message : message + u'\n' + boundedText(m_presentation.reason, kLongestShownText));
 
     const int vertical = m_presentation.showsActionButtons ? 12 : 4;
     auto* column = new QVBoxLayout(this);
@@ -133,12 +139,12 @@ RuleExecutionConfirmationNotificationView::RuleExecutionConfirmationNotification
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = oneLineLabel(systemFont(13, QFont::DemiBold), top);
-    m_title->setText(m_presentation.title);
+    m_title->setText(elidedLine(QFontMetricsF(m_title->font()), m_presentation.title, kTextWidth));
     texts->addWidget(m_title);
     auto* messageRow = new QHBoxLayout;
     messageRow->setSpacing(4);
+    // Its text comes with the link beside it (applyColours), which it leaves room for.
     m_message = oneLineLabel(systemFont(12), top);
-    m_message->setText(m_presentation.message);
     m_message->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     messageRow->addWidget(m_message, 0);
     m_messageRow = messageRow;
@@ -188,6 +194,10 @@ RuleExecutionConfirmationNotificationView::RuleExecutionConfirmationNotification
     m_tick = m_clock.startTimer(
         1s, [this] { refresh(); }, true);
 }
+
+QString RuleExecutionConfirmationNotificationView::titleText() const { return m_title->text(); }
+
+QString RuleExecutionConfirmationNotificationView::messageText() const { return m_message->text(); }
 
 QString RuleExecutionConfirmationNotificationView::reasonText() const {
     return m_reason ? m_reason->text() : QString();
@@ -251,6 +261,10 @@ void RuleExecutionConfirmationNotificationView::applyColours() {
             m_messageRow->insertWidget(1, made);
         }
         m_openRule = made;
+        // The message (the rule's title) takes what the link leaves of the row, elided.
+        const int room = kTextWidth - made->sizeHint().width() - m_messageRow->spacing();
+        m_message->setText(
+            elidedLine(QFontMetricsF(m_message->font()), m_presentation.message, std::max(0, room)));
     }
     setTextColour(m_title, palette.primaryText);
     setTextColour(m_message, palette.secondaryText);

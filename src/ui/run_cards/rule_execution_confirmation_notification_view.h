@@ -47,6 +47,9 @@ public:
                                               std::function<void()> cancel, QWidget* parent = nullptr);
 
     const RuleExecutionConfirmationNotificationPresentation& presentation() const { return m_presentation; }
+    /// The title and the message as shown: elided to the card's width.
+    QString titleText() const;
+    QString messageText() const;
     /// The reason's lines as shown, empty when there is none.
     QString reasonText() const;
     /// The countdown text as shown, empty while there is none.

@@ -3,6 +3,7 @@
 #include "platform/window_desktops.h"
 #include "ui/run_cards/rule_execution_confirmation_notification_view.h"
 #include "ui/run_cards/run_card_placement.h"
+#include "widgets/controls/elided_line.h"
 #include "widgets/controls/floating_tool_window.h"
 #include "widgets/controls/glass_surface.h"
 #include "widgets/theme/app_theme_root.h"
@@ -108,7 +109,8 @@ RunCardPresenter::Presentation& RunCardPresenter::present(const QUuid& cardID, c
     auto* window = new FloatingOverlayPanelSurface(cardCornerRadius);
     presentation->window.reset(window);
     m_windows.keep(window);
-    makeFloatingToolWindow(*window, title);
+    // The confirmation's title holds the rule's, which may be as long as the rules file allows.
+    makeFloatingToolWindow(*window, boundedText(title, kLongestShownLine));
     new AppThemeRoot(*window, m_services.themeManager, m_services.settings);
     presentation->view = makeView(window);
     moveWindowByDraggingBackground(*presentation->view);

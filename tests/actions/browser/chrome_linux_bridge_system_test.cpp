@@ -1170,5 +1170,57 @@ TEST_F(ChromeLinuxBridgeSystem, RunsThatNeedTheClosedBrowserAtOnceStartItOnce) {
     EXPECT_TRUE(test::detail::spinUntil([&] { return ::kill(pid_t(process), 0) != 0; }, 20s));
 }
 
+// Debian's chromium script complains of its own test of /dev/shm on every start ("/usr/bin/chromium:
+// 9: [: 25270337536: unexpected operator") before the browser prints anything. A browser closed
+// before its extension connected exits with 0 and may print nothing more; one that fails exits
+// otherwise. Neither run tells the script's noise.
+TEST_F(ChromeLinuxBridgeSystem,
+       ABrowserClosedOrFailingBeforeItsExtensionConnectsSaysSoWithoutTheScriptsNoise) {
+    const struct {
+        int status;
+        const char* expected;
+    } cases[] = {
+        {0, "Chromium could not be started: it exited with status 0."},
+        {3, "Chromium could not be started: it exited with status 3."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        const QString standIn = b.root.filePath(QStringLiteral("closed-browser-%1").arg(c.status));
+        QFile script(standIn);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$0: 9: [: 25270337536: unexpected operator\" >&2\nexit " +
+                     QByteArray::number(c.status) + "\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        StartingBrowser start;
+        ASSERT_NO_FATAL_FAILURE(startThrough(b, QStringLiteral("env ") + standIn,
+                                             b.root.filePath(QStringLiteral("closed")), start));
+        start.probe->openAutomationTargetInBackground(
+            kGoogleChromeApplicationID, [](std::optional<OpenedApplication>, std::optional<QString>) {});
+        BrowserServices started{*b.bridge, b.clock, b.workspace, b.windows};
+        ChromeTabActionHandler getTab(TabOp::getCurrent, started);
+        const Ran ran = run(getTab, "action.integration.chrome.get-current-tab");
+        EXPECT_EQ(ran.failure(), QStringLiteral("chrome_extension_unavailable"));
+        EXPECT_EQ(ran.message, QString::fromUtf8(c.expected));
+    }
+}
+
+// Closed once its extension has connected, while a request is out: the run says what did not
+// happen, in a sentence (its code stays the operation's).
+TEST_F(ChromeLinuxBridgeSystem, ABrowserClosedWhileItIsAskedForItsTabFailsTheRunWithASentence) {
+    ChromeTabActionHandler getTab(TabOp::getCurrent, services);
+    ASSERT_TRUE(run(getTab, "action.integration.chrome.get-current-tab").result);
+    // Killed before the request goes out: the bridge learns that its connection went only once
+    // the loop turns, after the request was sent on it.
+    b.chromium.kill();
+    test::TaskProbe<Ran> running(
+        capture(getTab.execute(test::flowContext(catalog, "action.integration.chrome.get-current-tab", {}))));
+    ASSERT_TRUE(test::detail::spinUntil([&] { return running.done(); }, 20s));
+    const Ran& ran = running.value();
+    EXPECT_EQ(ran.failure(), QStringLiteral("chrome_get_current_tab_failed"));
+    EXPECT_EQ(ran.message, QStringLiteral("Chromium closed before it reported its current tab."));
+    EXPECT_EQ(ran.at("apiReturned", "errorNumber"), V::integer(kBrowserScriptConnectionLost));
+}
+
 } // namespace
 } // namespace mivo

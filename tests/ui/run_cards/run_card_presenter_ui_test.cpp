@@ -11,12 +11,15 @@
 #include "ui/run_cards/run_card_presenter.h"
 #include "ui/ui_test_support.h"
 #include "widgets/controls/app_toast_view.h"
+#include "widgets/controls/elided_line.h"
 #include "widgets/controls/glass_surface.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/system_font.h"
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -144,6 +147,46 @@ TEST_F(RunCardFixture, AFailedRunsCardSaysWhyInAtMostTwoLinesAndGrowsForThem) {
         }
         EXPECT_TRUE(view->accessibleDescription().contains(c.reason));
         presenter.dismiss(run);
+    }
+}
+
+TEST_F(RunCardFixture, ALongRuleTitleIsElidedBeforeTheLinkAndLaidOutFromItsFirstPartOnly) {
+    // The rule's title is the status card's message and part of the confirmation's title.
+    const QString huge = QStringLiteral("Word ").repeated((1 << 20) / 5 + 1).left(1 << 20);
+    for (const QString& title : {QStringLiteral("Move new screenshots into the Pictures folder"), huge}) {
+        SCOPED_TRACE(title.size());
+        const QUuid shown = QUuid::createUuid();
+        ASSERT_TRUE(presenter.showStatus(shown, rule, QStringLiteral("Rule Started"), title, {}));
+        auto* view = presenter.view(shown);
+        view->layout()->activate();
+        const QString message = view->messageText();
+        EXPECT_TRUE(message.endsWith(QStringLiteral("…"))) << message.toStdString();
+        EXPECT_TRUE(title.startsWith(message.chopped(1).trimmed())) << message.toStdString();
+        // The link follows the whole shown message inside the card.
+        const QWidget* link = view->openRuleLink();
+        const QLabel* label = nullptr;
+        for (const QLabel* each : view->findChildren<QLabel*>()) {
+            label = each->text() == message ? each : label;
+        }
+        ASSERT_NE(label, nullptr);
+        const QPoint labelAt = label->mapTo(view, QPoint(0, 0));
+        const QPoint linkAt = link->mapTo(view, QPoint(0, 0));
+        EXPECT_GE(linkAt.x(), labelAt.x() + QFontMetrics(label->font()).horizontalAdvance(message));
+        EXPECT_LE(linkAt.x() + link->width(), view->width() - 12);
+        EXPECT_LE(view->accessibleDescription().size(), kLongestShownLine + 1);
+        presenter.dismiss(shown);
+
+        const QUuid asked = QUuid::createUuid();
+        RuleExecutionConfirmationCard card = confirmation(asked);
+        card.title = QStringLiteral("Run “") + title + QStringLiteral("” with every file it finds?");
+        ASSERT_TRUE(presenter.showConfirmation(std::move(card)));
+        const auto* asking = presenter.view(asked);
+        EXPECT_TRUE(asking->titleText().endsWith(QStringLiteral("…"))) << asking->titleText().toStdString();
+        EXPECT_LE(QFontMetrics(systemFont(13, QFont::DemiBold)).horizontalAdvance(asking->titleText()),
+                  run_card_placement::cardWidth - 66);
+        EXPECT_LE(asking->accessibleName().size(), kLongestShownLine + 1);
+        EXPECT_LE(presenter.window(asked)->windowTitle().size(), kLongestShownLine + 1);
+        presenter.dismiss(asked);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/rule_coded_error.h"
 #include "shared/analytics_tracker.h"
+#include "shared/localization.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -27,8 +28,6 @@ QString fallbackTitle(RuleNodeKind kind) {
     }
     return QStringLiteral("Do");
 }
-
-const QString kPrefix = QStringLiteral("Rule won’t run: ");
 
 QString statusName(bool isValid) {
     return isValid ? QStringLiteral("complete") : QStringLiteral("incomplete");
@@ -52,21 +51,30 @@ QString RuleFlowEditorIncompleteToast::id() const {
 QString ruleIncompleteMessage(const RuleValidationIssue& issue, const RuleNode& root) {
     const RuleNode* node = issue.nodeID ? root.findNode(*issue.nodeID) : nullptr;
     if (!node) {
-        return kPrefix + issue.message;
+        return localizedAppStringWithArguments(
+            QStringLiteral("rule.status.wont-run"), QStringLiteral("Rule won’t run: {reason}"),
+            {{QStringLiteral("reason"), issue.message}}, AppStringTable::AppUI);
     }
     QString title = node->title.trimmed();
     if (title.isEmpty()) {
         title = fallbackTitle(node->kind);
     }
+    // The frame ends the sentence: the reason's own end mark goes, whichever language it is in.
     QString text = issue.message.trimmed();
-    if (text.endsWith(QLatin1Char('.'))) {
+    if (text.endsWith(u'.') || text.endsWith(u'。')) {
         text.chop(1);
     }
     const bool asksForAccess = text.startsWith(QLatin1String("Allow ")) ||
                                text.startsWith(QLatin1String("Enable ")) ||
                                text.startsWith(QLatin1String("Install "));
-    return kPrefix + text + (asksForAccess ? QStringLiteral(" for “") : QStringLiteral(" in “")) + title +
-           QStringLiteral("”.");
+    const PlaceholderArguments arguments{{QStringLiteral("reason"), text}, {QStringLiteral("node"), title}};
+    return asksForAccess
+               ? localizedAppStringWithArguments(QStringLiteral("rule.status.wont-run-for-node"),
+                                                 QStringLiteral("Rule won’t run: {reason} for “{node}”."),
+                                                 arguments, AppStringTable::AppUI)
+               : localizedAppStringWithArguments(QStringLiteral("rule.status.wont-run-in-node"),
+                                                 QStringLiteral("Rule won’t run: {reason} in “{node}”."),
+                                                 arguments, AppStringTable::AppUI);
 }
 
 std::optional<RuleFlowEditorIncompleteToast>

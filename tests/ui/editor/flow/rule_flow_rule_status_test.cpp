@@ -1,4 +1,6 @@
 #include "model/document/rule_node_kind_counts.h"
+#include "platform/sim/memory_settings.h"
+#include "shared/localization.h"
 #include "ui/editor/flow/rule_flow_rule_status.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,45 @@ TEST(RuleFlowRuleStatusTest, TheIncompleteMessageNamesTheNodeWithItsJoiningWord)
                   RuleValidationIssue::error(std::nullopt, QUuid::createUuid(), QStringLiteral("x.")),
                   tree(RuleNodeKind::action, QString())),
               QStringLiteral("Rule won’t run: x."));
+}
+
+TEST(RuleFlowRuleStatusTest, TheFrameFollowsTheLanguageAndEndsTheSentenceOnce) {
+    MemorySettings settings;
+    installLocalizationSettings(&settings);
+    // The reason as the folder trigger words it, from the shipped tables.
+    const auto unreadable = [] {
+        return localizedAppStringWithArguments(
+            QStringLiteral("trigger.folder-contents-changed.unreadable-folder"),
+            QStringLiteral("The folder “{folder}” cannot be read."),
+            {{QStringLiteral("folder"), QStringLiteral("/srv/照片")}});
+    };
+    struct Case {
+        const char* language;
+        RuleNodeKind kind;
+        QString title;
+        QString message;
+        QString expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"zh-Hans", RuleNodeKind::trigger, QStringLiteral("When"), QString(),
+              QStringLiteral("规则无法运行：“When”中无法读取文件夹“/srv/照片”。")},
+             {"zh-Hans", RuleNodeKind::action, QString(), QStringLiteral("Allow Accessibility access."),
+              QStringLiteral("规则无法运行：请为“Do”Allow Accessibility access。")},
+             {"en", RuleNodeKind::trigger, QStringLiteral("When"), QString(),
+              QStringLiteral("Rule won’t run: The folder “/srv/照片” cannot be read in “When”.")},
+         }) {
+        SCOPED_TRACE(c.language);
+        settings.setValue(QStringLiteral("appLanguage"), QString::fromUtf8(c.language));
+        const RuleValidationIssue issue =
+            RuleValidationIssue::error(std::nullopt, kNode, c.message.isEmpty() ? unreadable() : c.message);
+        EXPECT_EQ(ruleIncompleteMessage(issue, tree(c.kind, c.title)), c.expected);
+    }
+    // Without a node the reason keeps its own end.
+    settings.setValue(QStringLiteral("appLanguage"), QStringLiteral("zh-Hans"));
+    EXPECT_EQ(ruleIncompleteMessage(RuleValidationIssue::error(std::nullopt, std::nullopt, unreadable()),
+                                    tree(RuleNodeKind::action, QString())),
+              QStringLiteral("规则无法运行：无法读取文件夹“/srv/照片”。"));
+    installLocalizationSettings(nullptr);
 }
 
 TEST(RuleFlowRuleStatusTest, ToastsAreToldApartByStyleNodeMessageAndDuration) {
