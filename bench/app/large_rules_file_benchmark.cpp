@@ -21,6 +21,14 @@
 // eight digits (ids:1, as BM_FileAtTheBound does) or in their fourth group (ids:2, which Qt's own
 // hash of a QUuid puts in one bucket), beside random identifiers (ids:0). Each is to arm within
 // 1.5 × the time of the random ones.
+// BM_WindowDuringLoad/<MiB>: shell-script rules (as BM_FileAtTheBound/0) filling that many MiB,
+// few enough that the load arms them well inside the 1 s the window waits for it. Three starts as
+// a user starts Mivo, whose window opens after the arming (`armed_ms`, `peak_mib`), alternate
+// with three where a second `mivo` is started as soon as the first holds its bus name, which
+// opens the window while the load still runs (`early_armed_ms`, `early_peak_mib`, and
+// `early_window_ms`, when it showed); medians each. The window open early is to leave the load
+// alone: `slowdown`, the ratio of the two times, is to stay within 1.25. The file at the bound,
+// whose window opens at 1 s while its load goes on, is BM_FileAtTheBound/0.
 
 #include "../support/bench_xcb.h"
 #include "mivo_home.h"
@@ -40,6 +48,9 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace mivo {
 namespace {
@@ -126,17 +137,22 @@ public:
     bool findWindow(qint64 pid, int waitMs) {
         QElapsedTimer waited;
         waited.start();
-        while (m_x.isConnected() && m_window == 0 && waited.elapsed() < waitMs) {
-            const QByteArray windows = m_x.property(m_x.root(), m_clientList, XCB_ATOM_WINDOW);
-            for (qsizetype at = 0; at + 4 <= windows.size() && m_window == 0; at += 4) {
-                const auto window = qFromUnaligned<xcb_window_t>(windows.constData() + at);
-                if (m_x.cardinal(window, m_ownerPid, XCB_ATOM_CARDINAL) == quint32(pid) &&
-                    m_x.isMapped(window)) {
-                    m_window = window;
-                }
-            }
-            if (m_window == 0) {
-                QThread::msleep(20);
+        while (!showsWindow(pid) && m_x.isConnected() && waited.elapsed() < waitMs) {
+            QThread::msleep(20);
+        }
+        return m_window != 0;
+    }
+
+    /// Whether the window manager lists a mapped window of process `pid`; looks once.
+    bool showsWindow(qint64 pid) {
+        if (m_window != 0 || !m_x.isConnected()) {
+            return m_window != 0;
+        }
+        const QByteArray windows = m_x.property(m_x.root(), m_clientList, XCB_ATOM_WINDOW);
+        for (qsizetype at = 0; at + 4 <= windows.size() && m_window == 0; at += 4) {
+            const auto window = qFromUnaligned<xcb_window_t>(windows.constData() + at);
+            if (m_x.cardinal(window, m_ownerPid, XCB_ATOM_CARDINAL) == quint32(pid) && m_x.isMapped(window)) {
+                m_window = window;
             }
         }
         return m_window != 0;
@@ -264,6 +280,134 @@ BENCHMARK(BM_FileAtTheBound)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+/// The shell-script rules of BM_FileAtTheBound/0, as many copies of the sample as fit in `bytes`,
+/// written to `path`; the file's size.
+qint64 writeShellScriptRulesUpTo(const QString& path, qint64 bytes) {
+    const RuleFile sample = shellScriptRules(100);
+    const qint64 one = writeCopies(path, sample, 1);
+    const qint64 frame = writeCopies(path, sample, 2) - one;
+    return writeCopies(path, sample, 1 + (bytes - one) / frame);
+}
+
+/// One start to its "Armed N rules" line: the times from exec to that line and to the first
+/// showing of the window (-1 when none showed in 30 s), and the peak of resident memory then.
+struct TimedStart {
+    int armed = -1;
+    double armedMs = -1;
+    double windowMs = -1;
+    double peakMiB = -1;
+};
+
+/// Starts Mivo on the home's rules file and times it; with `secondStart`, a second `mivo` is
+/// started as soon as the first holds its bus name, as a user who starts it again while it still
+/// loads, which brings the window up at once. Nothing when no "Armed" line came in 300 s.
+std::optional<TimedStart> timeStart(const bench::MivoHome& home, bool secondStart) {
+    QProcess process;
+    process.setProcessEnvironment(home.environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QStringLiteral(MIVO_BINARY), {});
+    const qint64 pid = process.processId();
+    ClientWindow window;
+    TimedStart start;
+    QByteArray output;
+    bool startedAgain = !secondStart;
+    while (start.armed < 0 && timer.elapsed() < 300000 && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(5);
+        output += process.readAll();
+        if (!startedAgain && output.contains("Listening for script commands")) {
+            startedAgain = true;
+            QProcess again;
+            again.setProcessEnvironment(home.environment);
+            again.start(QStringLiteral(MIVO_BINARY), {});
+            again.waitForFinished(10000);
+        }
+        if (start.windowMs < 0 && window.showsWindow(pid)) {
+            start.windowMs = double(timer.nsecsElapsed()) / 1e6;
+        }
+        const qsizetype armed = output.indexOf("Armed ");
+        if (armed >= 0 && output.indexOf(" rules", armed) > armed) {
+            start.armedMs = double(timer.nsecsElapsed()) / 1e6;
+            start.peakMiB = statusMiB(pid, "VmHWM");
+            const qsizetype from = armed + 6;
+            start.armed = output.mid(from, output.indexOf(' ', from) - from).toInt();
+        }
+    }
+    if (start.armed >= 0 && start.windowMs < 0 && window.findWindow(pid, 30000)) {
+        start.windowMs = double(timer.nsecsElapsed()) / 1e6;
+    }
+    bench::stopProcess(process);
+    return start.armed >= 0 ? std::optional(start) : std::nullopt;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+void BM_WindowDuringLoad(benchmark::State& state) {
+    constexpr int kStarts = 3;
+    for (auto _ : state) {
+        bench::MivoHome home({});
+        const QString path = home.folder.filePath(QStringLiteral("data/Mivo/Rules/rules.json"));
+        const qint64 size = writeShellScriptRulesUpTo(path, state.range(0) * kMiB);
+        if (size <= 0) {
+            state.SkipWithError("the rules file could not be written");
+            return;
+        }
+        std::vector<double> armedMs, peakMiB, earlyArmedMs, earlyPeakMiB, earlyWindowMs;
+        int armed = -1;
+        for (int index = 0; index < 2 * kStarts; ++index) {
+            const bool early = index % 2 == 1;
+            const std::optional<TimedStart> start = timeStart(home, early);
+            if (!start || (armed >= 0 && start->armed != armed)) {
+                state.SkipWithError("Mivo did not report its armed rules, or armed others");
+                return;
+            }
+            armed = start->armed;
+            if (early && (start->windowMs < 0 || start->windowMs > start->armedMs)) {
+                state.SkipWithError(
+                    "the second start did not bring the window up before the rules were armed");
+                return;
+            }
+            if (!early && start->windowMs >= 0 && start->windowMs < start->armedMs) {
+                state.SkipWithError(
+                    "the window opened before the rules were armed: the file is too large here");
+                return;
+            }
+            (early ? earlyArmedMs : armedMs).push_back(start->armedMs);
+            (early ? earlyPeakMiB : peakMiB).push_back(start->peakMiB);
+            if (early) {
+                earlyWindowMs.push_back(start->windowMs);
+            }
+        }
+        const double plain = median(armedMs);
+        const double withWindow = median(earlyArmedMs);
+        state.SetIterationTime(withWindow / 1e3);
+        state.counters["armed"] = double(armed);
+        state.counters["file_mib"] = double(size) / double(kMiB);
+        state.counters["armed_ms"] = plain;
+        state.counters["peak_mib"] = median(peakMiB);
+        state.counters["early_armed_ms"] = withWindow;
+        state.counters["early_peak_mib"] = median(earlyPeakMiB);
+        state.counters["early_window_ms"] = median(earlyWindowMs);
+        state.counters["slowdown"] = withWindow / plain;
+        if (withWindow > 1.25 * plain) {
+            const std::string message =
+                QStringLiteral("the window opened during the load slowed it down: armed in "
+                               "%1 ms beside %2 ms, at a peak of %3 MiB beside %4 MiB")
+                    .arg(qRound(withWindow))
+                    .arg(qRound(plain))
+                    .arg(qRound(median(earlyPeakMiB)))
+                    .arg(qRound(median(peakMiB)))
+                    .toStdString();
+            state.SkipWithError(message.c_str());
+        }
+    }
+}
+BENCHMARK(BM_WindowDuringLoad)->Arg(64)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_RuleIdentifiers(benchmark::State& state) {
     const qint64 rules = state.range(0);

@@ -33,8 +33,8 @@ void AppDelegate::didFinishLaunching() {
     m_telemetry.crashReports.configure(version, build, m_telemetry.deviceIDs);
     m_telemetry.analytics.configure(false, version, build, m_telemetry.deviceIDs);
     m_telemetry.analytics.track(AnalyticsEvent::appLaunched);
-    if (!m_loadStarted) {
-        m_loadStarted = true;
+    if (m_initialLoad == InitialLoad::notStarted) {
+        m_initialLoad = InitialLoad::running;
         [[maybe_unused]] auto loading = runInitialLoad();
     }
 }
@@ -46,6 +46,7 @@ QCoro::Task<void> AppDelegate::runInitialLoad() {
     if (!*alive) {
         co_return;
     }
+    m_initialLoad = InitialLoad::finished;
     if (const auto message = loadMessage(store); message && m_hooks.inform) {
         m_hooks.inform(*message);
     }
@@ -69,7 +70,7 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(QuitSource s
 QCoro::Task<void> AppDelegate::runShutdown(QuitSource source, CancellationToken token) {
     auto alive = m_alive;
     RuleStore& store = m_store;
-    if (m_loadStarted && source == QuitSource::signal && store.loadState() == RuleStore::LoadState::loading) {
+    if (hasLoadTask() && source == QuitSource::signal && store.loadState() == RuleStore::LoadState::loading) {
         // A termination signal is honoured at once, also while a large rules file is still
         // being read: nothing can be saved before that load has succeeded, and no rule is armed
         // before it, so there is nothing to wait for.
@@ -79,7 +80,7 @@ QCoro::Task<void> AppDelegate::runShutdown(QuitSource source, CancellationToken 
         co_await terminate(0);
         co_return;
     }
-    if (m_loadStarted) {
+    if (hasLoadTask()) {
         co_await store.performInitialLoad();
     }
     if (!*alive || token.isCancelled()) {

@@ -65,7 +65,10 @@ public:
     TerminateReply applicationShouldTerminate(QuitSource source);
 
     bool isTerminatingAfterShutdown() const { return m_isTerminatingAfterShutdown; }
-    bool hasLoadTask() const { return m_loadStarted; }
+    bool hasLoadTask() const { return m_initialLoad != InitialLoad::notStarted; }
+    /// Whether the initial load is over: its rules handed to the arming (or its failure told),
+    /// as `initialLoadFinished` says.
+    bool hasFinishedInitialLoad() const { return m_initialLoad == InitialLoad::finished; }
     /// Whether the quit came by signal while the initial load was still running: the process
     /// may end without waiting for the load's file work.
     bool quitBeforeInitialLoad() const { return m_quitBeforeInitialLoad; }
@@ -85,10 +88,12 @@ private:
     /// The last steps: "App - Terminated", the analytics flush, the exit.
     QCoro::Task<void> terminate(int exitCode);
 
+    enum class InitialLoad { notStarted, running, finished };
+
     RuleStore& m_store;
     Telemetry m_telemetry;
     Hooks m_hooks;
-    bool m_loadStarted = false;
+    InitialLoad m_initialLoad = InitialLoad::notStarted;
     bool m_isTerminatingAfterShutdown = false;
     bool m_quitBeforeInitialLoad = false;
     int m_exitCode = 0;

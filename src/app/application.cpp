@@ -58,6 +58,7 @@
 #include "ui/screen_selection/overlay_screen_region_capture_controller.h"
 #include "ui/toasts/action_status_toast_presenter.h"
 #include "ui/workspace/rule_navigation_coordinator.h"
+#include "ui/workspace/rules_loading_view.h"
 #include "widgets/controls/keyboard_focus_ring.h"
 #include "widgets/controls/outside_press_watch.h"
 #include "widgets/theme/symbols.h"
@@ -211,18 +212,10 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     });
     m_windowWaitsForArming.setSingleShot(true);
     m_windowWaitsForArming.setInterval(kWindowWaitsForArmingLimit);
-    connect(&m_windowWaitsForArming, &QTimer::timeout, this, [this] {
-        if (m_startWindow != StartWindow::opened) {
-            openMainWindow();
-        }
-    });
+    connect(&m_windowWaitsForArming, &QTimer::timeout, this, &Application::showStartWindow);
     m_windowWaitsForQuiet.setSingleShot(true);
     m_windowWaitsForQuiet.setInterval(kWindowWaitsForQuietSpell);
-    connect(&m_windowWaitsForQuiet, &QTimer::timeout, this, [this] {
-        if (m_startWindow != StartWindow::opened) {
-            openMainWindow();
-        }
-    });
+    connect(&m_windowWaitsForQuiet, &QTimer::timeout, this, &Application::showStartWindow);
     // The bus backends that only follow the desktop subscribe once the rules are armed: until
     // then the main thread arms them first.
     m_platform->holdDeferrableBusServices();
@@ -371,7 +364,7 @@ Application::Application(PlatformBackend backend, QStringList arguments)
 
     // A run's start and end change the statuses: the quiet spell begins again.
     connect(&m_composition->statusStore(), &RuleExecutionStatusStore::changed, this, [this] {
-        if (m_startWindow == StartWindow::waitingForQuiet) {
+        if (m_windowWaitsForQuiet.isActive()) {
             m_windowWaitsForQuiet.start();
         }
     });
@@ -395,6 +388,14 @@ Application::Application(PlatformBackend backend, QStringList arguments)
                                                              QCoreApplication::applicationVersion(),
                                                              QCoreApplication::applicationVersion()},
                                       std::move(hooks));
+    connect(m_delegate.get(), &AppDelegate::initialLoadFinished, this, [this] {
+        // A window opened while the rules loaded said only that: its content comes now, as the
+        // start's window does after the first arming, once the runs leave this thread alone.
+        if (m_startWindow == StartWindow::opened && !m_windowContent) {
+            m_windowWaitsForQuiet.start();
+            m_windowWaitsForArming.start();
+        }
+    });
 
     AppWindowLifecycleCoordinator::PolicySink recordPolicy;
     if (backend == PlatformBackend::Simulated) {
@@ -499,7 +500,7 @@ void Application::start() {
             [this] { reportTrayIcon(); });
     connect(m_mainWindow.get(), &MainWindow::quitRequested, this, &Application::quit);
     m_navigation->setOpenMainWindow([this] {
-        composeMainWindow();
+        fillMainWindow();
         m_mainWindow->show();
     });
 
@@ -667,10 +668,35 @@ void Application::composeMainWindow() {
     if (m_windowContent) {
         return;
     }
+    // In place of the loading state, if the window showed it.
     m_windowContent = std::make_unique<MainWindowComposition>(MainWindowComposition::Inputs{
         m_platform->platform(), *m_composition, *m_analytics, m_themeManager.get(), m_language.get(),
         *m_navigation, *m_logWindowCoordinator, [this] { showLogWindow(); }, *m_updater, *m_imports,
         *m_mainWindow, m_pointSelection.get(), m_regionCapture.get()});
+    if (std::exchange(m_settingsWaitForContent, false)) {
+        postOpenSettings();
+    }
+}
+
+void Application::fillMainWindow() {
+    if (m_delegate->hasFinishedInitialLoad()) {
+        composeMainWindow();
+    } else if (!m_windowContent && m_mainWindow->centralWidget() == nullptr) {
+        // The workspace built now would take every rule as the load hands them to the arming,
+        // ahead of it on this thread, and hold a second copy of them at the load's peak.
+        m_mainWindow->setCentralWidget(
+            new RulesLoadingView(*m_platform->platform().settings, m_themeManager.get()));
+    }
+}
+
+void Application::showStartWindow() {
+    if (m_startWindow != StartWindow::opened) {
+        openMainWindow();
+        return;
+    }
+    m_windowWaitsForArming.stop();
+    m_windowWaitsForQuiet.stop();
+    fillMainWindow();
 }
 
 void Application::startDeferredBusServices() {
@@ -694,7 +720,7 @@ void Application::openMainWindow() {
     m_windowWaitsForQuiet.stop();
     // Opened before the first arming: the held-back bus backends come up now.
     startDeferredBusServices();
-    composeMainWindow();
+    fillMainWindow();
     m_lifecycle->noteMainWindowShown();
     activate(m_mainWindow.get());
     if (starting) {
@@ -706,6 +732,15 @@ void Application::openMainWindow() {
 
 void Application::openSettings() {
     openMainWindow();
+    if (!m_windowContent) {
+        // The settings are part of the workspace, which comes once the rules are loaded.
+        m_settingsWaitForContent = true;
+        return;
+    }
+    postOpenSettings();
+}
+
+void Application::postOpenSettings() {
     QTimer::singleShot(0, this, [this] {
         m_platform->platform().notifications->post(AppNotificationNames::openAppSettingsRequested);
     });

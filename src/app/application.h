@@ -77,8 +77,9 @@ public:
     /// Opens the main window, or brings it forward, and activates the application.
     void openMainWindow();
 
-    /// The main window, from `start` on; its content is composed when it first opens, after
-    /// the first arming (the start shows it then) or when something opens it sooner.
+    /// The main window, from `start` on; its content is composed when it first opens after the
+    /// initial load (the start shows it after the first arming). Opened sooner, it shows that
+    /// the rules are loading, and takes its content once the load is over.
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
     /// Whether a system tray holds Mivo's icon now (none while the icon is switched off).
     bool trayHoldsIcon() const;
@@ -94,6 +95,8 @@ public:
 
 private:
     void openSettings();
+    /// Asks the workspace, in a later turn, to show the settings.
+    void postOpenSettings();
     /// Creates the log window when none is kept and shows it in front: the open-window action.
     void showLogWindow();
     /// Destroys the log window once it is closed, and gives the freed memory back to the system.
@@ -101,6 +104,11 @@ private:
     void reportArmed();
     /// Builds the main window's content on first use: the workspace, the editor, the settings.
     void composeMainWindow();
+    /// Gives the main window its content once the initial load is over, until then the loading
+    /// state.
+    void fillMainWindow();
+    /// The start's window: opened when it is not yet, else given its content.
+    void showStartWindow();
     /// The start's opening of the main window, once the first arming has been handed over and
     /// the runs it started have left the main thread alone for a moment.
     void openMainWindowAfterArming();
@@ -193,12 +201,17 @@ private:
     enum class StartWindow { waitingForArming, waitingForQuiet, opened };
     StartWindow m_startWindow = StartWindow::waitingForArming;
     /// Runs from the start until the window opens: it waits for the first arming only so long.
+    /// Again from the end of the load, when the window opened before it: its content waits for
+    /// the quiet spell only so long.
     QTimer m_windowWaitsForArming;
     /// Runs from the start until the first arming: the bus backends held back wait only so long.
     QTimer m_busServicesWaitForArming;
-    /// Runs from the first arming, started again by every change of the runs' statuses: the
-    /// window opens once it runs out.
+    /// Runs from the first arming (or the end of the load, when the window opened before it),
+    /// started again by every change of the runs' statuses: the window opens, or takes its
+    /// content, once it runs out.
     QTimer m_windowWaitsForQuiet;
+    /// Settings asked for while the window showed the loading state: opened with the content.
+    bool m_settingsWaitForContent = false;
 };
 
 } // namespace mivo

@@ -103,7 +103,7 @@ protected:
         ASSERT_TRUE(detail::spinUntil(
             [&] {
                 return store().loadState() == RuleStore::LoadState::loaded &&
-                       application->mainWindow()->centralWidget() != nullptr;
+                       qobject_cast<MainWindowView*>(application->mainWindow()->centralWidget()) != nullptr;
             },
             10000ms));
     }

@@ -20,6 +20,7 @@
 #include "ui/workspace/automation_empty_state_view.h"
 #include "ui/workspace/main_window_view.h"
 #include "ui/workspace/rules_file_unreadable_view.h"
+#include "ui/workspace/rules_loading_view.h"
 #include "ui/workspace/workspace_model.h"
 #include "ui/workspace/workspace_view.h"
 #include "widgets/controls/automation_link_button.h"
@@ -195,6 +196,46 @@ TEST_F(ComposedApplication, TheHotkeysAreGrabbedBeforeTheWindowIsBuilt) {
     ASSERT_TRUE(detail::spinUntil([&] { return grabsWhenShown.has_value(); }, 5000ms)) << "never shown";
     EXPECT_EQ(grabsWhenShown, 1);
     EXPECT_NE(window->centralWidget(), nullptr);
+}
+
+// A window opened while the rules still load (a second start, a link, the tray) says that they
+// load, and builds nothing over them until the load has handed them to the arming: the workspace
+// built sooner took every rule ahead of the arming on the main thread, and held a second copy of
+// them at the load's peak.
+TEST_F(ComposedApplication, AWindowOpenedWhileTheRulesLoadTakesThemOnlyOnceTheyAreArmed) {
+    const QUuid ruleID = addSuperF9RuleEnablingItself();
+    runTask(store().flushPendingChanges(), 10000ms);
+    application.reset();
+
+    application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
+    application->start();
+    // The load reads on its worker: its rules reach this thread on a later turn of the loop.
+    application->openMainWindow();
+    MainWindow* window = application->mainWindow();
+    EXPECT_TRUE(window->isVisible());
+    auto* loading = qobject_cast<RulesLoadingView*>(window->centralWidget());
+    EXPECT_NE(loading, nullptr);
+    // TMP
+
+    const auto& hotkeys = dynamic_cast<const SimulatedHotkeyCenter&>(*application->platform().hotkeys);
+    int announcedToAWorkspaceBeforeArming = 0;
+    QObject::connect(&store(), &RuleStore::changed, window, [&] {
+        if (!store().rules().empty() && hotkeys.grabRequests() == 0 && window->findChild<WorkspaceView*>()) {
+            ++announcedToAWorkspaceBeforeArming;
+        }
+    });
+    ASSERT_TRUE(detail::spinUntil(
+        [&] {
+            return hotkeys.grabRequests() == 1 &&
+                   qobject_cast<MainWindowView*>(window->centralWidget()) != nullptr;
+        },
+        10000ms))
+        << "the rules were not armed, or the window kept its loading state";
+    EXPECT_EQ(announcedToAWorkspaceBeforeArming, 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(workspace().shownRuleID(), ruleID);
+    ASSERT_EQ(workspace().sidebar().rules().size(), 1u);
+    EXPECT_EQ(workspace().sidebar().rules().front().id, ruleID);
 }
 
 TEST_F(ComposedApplication, NoTextFieldTakesTheKeysUnlessTheUserChoseIt) {
