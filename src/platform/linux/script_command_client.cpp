@@ -83,10 +83,12 @@ int remainingMs(std::chrono::steady_clock::time_point deadline) {
     return std::max(1, int(left.count()));
 }
 
-bool isUnknownService(const QDBusMessage& reply) {
-    const QDBusError::ErrorType type = QDBusError(reply).type();
-    return type == QDBusError::ServiceUnknown || type == QDBusError::UnknownObject ||
-           type == QDBusError::UnknownMethod || type == QDBusError::UnknownInterface;
+/// The bus at `address` as a sentence names it.
+QString busName(const QByteArray& address) {
+    if (address == kAutolaunchAddress) {
+        return QStringLiteral("the session bus of display %1").arg(qEnvironmentVariable("DISPLAY"));
+    }
+    return QStringLiteral("the session bus at %1").arg(QString::fromUtf8(address));
 }
 
 } // namespace
@@ -128,8 +130,8 @@ LinkHandOver handOverLinks(const QStringList& urls, std::chrono::milliseconds bo
         return result;
     };
     if (!bus.isConnected()) {
-        handOver.problem = QStringLiteral("the session bus at %1 did not take the connection: %2")
-                               .arg(QString::fromUtf8(address), bus.lastError().message());
+        handOver.problem = QStringLiteral("%1 did not take the connection: %2")
+                               .arg(busName(address), bus.lastError().message());
         return finish(handOver);
     }
     // No links: one empty call, which opens the window.
@@ -147,10 +149,13 @@ LinkHandOver handOverLinks(const QStringList& urls, std::chrono::milliseconds bo
             return finish(handOver);
         }
         if (reply.errorName() != script_command_bus::kRefusedError) {
-            handOver.problem = isUnknownService(reply)
-                                   ? QStringLiteral("Mivo does not answer on the session bus at %1")
-                                         .arg(QString::fromUtf8(address))
-                                   : reply.errorMessage();
+            // No owner of the name or no object (Mivo is on another bus), or any other error.
+            QString message = reply.errorMessage();
+            if (message.endsWith(u'.')) {
+                message.chop(1);
+            }
+            handOver.problem =
+                QStringLiteral("Mivo does not take calls on %1 (%2)").arg(busName(address), message);
             return finish(handOver);
         }
         // Too many links wait already: the rest are not sent.
