@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QtGlobal>
 #include <algorithm>
+#include <thread>
 
 namespace mivo {
 
@@ -83,6 +84,16 @@ int remainingMs(std::chrono::steady_clock::time_point deadline) {
     return std::max(1, int(left.count()));
 }
 
+/// How long a second start waits before it asks a starting Mivo again.
+constexpr std::chrono::milliseconds kRetryPause{100};
+
+/// Nobody holds Mivo's name on the bus.
+bool hasNoOwner(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ErrorMessage &&
+           (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+            reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"));
+}
+
 /// The bus at `address` as a sentence names it.
 QString busName(const QByteArray& address) {
     if (address == kAutolaunchAddress) {
@@ -139,7 +150,13 @@ LinkHandOver handOverLinks(const QStringList& urls, std::chrono::milliseconds bo
     for (qsizetype start = 0; start < std::max<qsizetype>(1, sendable.size());
          start += ScriptCommandLimits::maxOpenUrls) {
         const QStringList part = sendable.mid(start, ScriptCommandLimits::maxOpenUrls);
-        const QDBusMessage reply = call(script_command_bus::kOpenUrlsMethod, {part});
+        QDBusMessage reply = call(script_command_bus::kOpenUrlsMethod, {part});
+        // The caller holds the instance lock's answer that Mivo runs: one that is starting has
+        // not claimed its name yet, and is waited for within the bound.
+        while (start == 0 && hasNoOwner(reply) && std::chrono::steady_clock::now() + kRetryPause < deadline) {
+            std::this_thread::sleep_for(kRetryPause);
+            reply = call(script_command_bus::kOpenUrlsMethod, {part});
+        }
         if (reply.type() != QDBusMessage::ErrorMessage) {
             handOver.taken += part.size();
             continue;
