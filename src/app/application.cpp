@@ -11,12 +11,14 @@
 #include "engine/logging/rule_logger.h"
 #include "engine/reporting/execution_analytics.h"
 #include "engine/reporting/execution_error_reporter.h"
+#include "engine/runtime/rule_engine.h"
 #include "engine/status/rule_execution_status_store.h"
 #include "engine/windows/system_window_focus_order.h"
 #include "panels/browser_picker/chrome_favicon_loader.h"
 #include "panels/browser_picker/floating_chrome_window_picker_presenter.h"
 #include "panels/window_switcher/window_switcher_panel_presenter.h"
 #include "platform/async_event.h"
+#include "platform/bounded_wait.h"
 #include "platform/bus_start.h"
 #include "platform/clock.h"
 #include "platform/freed_memory.h"
@@ -268,11 +270,17 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     // Script commands are taken from the start (the name is claimed once the session bus
     // answers): the dispatcher holds them until the providers register.
     m_scriptCommands = std::make_shared<AppleScriptTriggerDispatcher>();
-    platform.scriptCommands->setCommandHandler(scriptCommandHandler(m_scriptCommands));
+    // Each caller learns whether its rule started, or why not.
+    platform.scriptCommands->setCommandHandler(scriptCommandHandler(
+        m_scriptCommands, [this](const ScriptCommand& command) { return judgeScriptCommand(command); }));
     // Links wait in the import queue until it takes them up one at a time.
     platform.scriptCommands->setOpenUrlsHandler(
         [this](QStringList links) { openLinks(links); },
         [this] { return m_imports ? qsizetype(m_imports->queuedURLs().size()) : 0; });
+    platform.scriptCommands->setUnopenedUrlsHandler([this](qsizetype pastWaiting, qsizetype tooLong) {
+        openMainWindow();
+        m_imports->reportUnopenedLinks(std::size_t(pastWaiting), std::size_t(tooLong));
+    });
 
     m_commonVariables = std::make_unique<LiveCommonVariables>(platform);
     m_commonVariables->installLiveValueProvider();
@@ -348,6 +356,7 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         makeTriggerProviders({platform, m_scriptCommands, *m_commonVariables, &isEditingOwnTextView}),
         [this](ArmedRules armed) {
             m_armed = armed;
+            m_initialArming.set();
             startDeferredBusServices();
             reportArmed();
             openMainWindowAfterArming();
@@ -842,6 +851,29 @@ QCoro::Task<AppDelegate::FinalSaveChoice> Application::askAfterFailedSave(QStrin
         throw;
     }
     co_return *choice;
+}
+
+QCoro::Task<ScriptCommandOutcome> Application::judgeScriptCommand(ScriptCommand command) {
+    QPointer<Application> self(this);
+    if (!m_initialArming.isSet()) {
+        // Before the first arming no rule can be judged: the command waits for it a while (the
+        // caller waits 10 s for its answer), then at the dispatcher until the rules are armed.
+        constexpr auto kArmingBound = std::chrono::seconds(5);
+        auto arming = m_initialArming.wait();
+        const std::optional<Clock::Duration> bound = kArmingBound;
+        [[maybe_unused]] auto waited =
+            co_await awaitBounded<void>(std::move(arming), *m_platform->platform().clock, bound);
+        if (!self) {
+            co_return ScriptCommandOutcome{ScriptCommandOutcome::Status::notStarted,
+                                           QStringLiteral("Mivo is quitting.")};
+        }
+        if (!m_initialArming.isSet()) {
+            co_return ScriptCommandOutcome{
+                ScriptCommandOutcome::Status::held,
+                QStringLiteral("Mivo is still loading its rules; the command runs once they are armed.")};
+        }
+    }
+    co_return scriptCommandOutcome(m_composition->engine().runtime(), m_composition->statusStore(), command);
 }
 
 void Application::openLinks(const QStringList& links) {

@@ -2,7 +2,9 @@
 
 #include "app/app_delegate.h"
 #include "app/armed_rules_runtime.h"
+#include "platform/async_event.h"
 #include "platform/platform.h"
+#include "platform/script_command_listener.h"
 
 #include <QObject>
 #include <QStringList>
@@ -126,6 +128,8 @@ private:
     /// A warning over the main window (its parent), once the start has shown the window.
     void inform(const QString& message);
     void openLinks(const QStringList& links);
+    /// What becomes of a script command, once the first arming has said which rules listen.
+    QCoro::Task<ScriptCommandOutcome> judgeScriptCommand(ScriptCommand command);
 
     QStringList m_arguments;
     std::unique_ptr<PlatformHost> m_platform;
@@ -188,6 +192,8 @@ private:
     bool m_sessionBusAnswered = false;
     /// The rules the initial load armed, once it has.
     std::optional<ArmedRules> m_armed;
+    /// Set once the initial load has been armed: script commands are judged from then on.
+    AsyncEvent m_initialArming;
     /// Whether the first arming after the initial load has been reported: for rules with a
     /// script-command trigger, only once the claim of the bus name has ended.
     bool m_armedReported = false;

@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
     mivo::installTerminationSignalHandlers();
     mivo::ignoreBrokenPipeSignals();
 
-    // Before anything touches the rules file: one Mivo per user.
+    // Before anything touches the rules file: one Mivo per rules file, however it was started.
     mivo::InstanceLock::Result lockResult = mivo::InstanceLock::Result::failed;
     QString lockError;
     const QString lockPath =
@@ -49,11 +49,12 @@ int main(int argc, char* argv[]) {
         mivo::InstanceLock::tryAcquire(lockPath, lockResult, lockError);
     if (lockResult == mivo::InstanceLock::Result::heldElsewhere) {
         QCoreApplication handover(argc, argv);
-        if (mivo::handOverToRunningInstance(mivo::linkArguments(handover.arguments())) ==
-            mivo::InstanceHandover::noAnswer) {
-            std::printf("Mivo is already running.\n");
+        const mivo::InstanceHandover answer =
+            mivo::handOverToRunningInstance(mivo::linkArguments(handover.arguments()));
+        if (!answer.message.isEmpty()) {
+            std::fprintf(stderr, "%s\n", answer.message.toUtf8().constData());
         }
-        return 0;
+        return answer.exitCode;
     }
     if (!lock) {
         std::fprintf(stderr, "Mivo could not take its instance lock %s: %s\n", lockPath.toUtf8().constData(),

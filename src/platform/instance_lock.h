@@ -5,10 +5,10 @@
 
 namespace mivo {
 
-/// The lock that keeps a second Mivo of the same user from running: an advisory lock (flock)
-/// on one file, held for the life of the process and dropped by the kernel when it ends, also
-/// when it is killed. Taken before anything touches the rules file, so that two processes never
-/// write it, whatever the bus does.
+/// The lock that keeps a second Mivo on the same rules file from running: an advisory lock
+/// (flock) on one file beside the rules, held for the life of the process and dropped by the
+/// kernel when it ends, also when it is killed. Taken before anything touches the rules file, so
+/// that two processes never write it, whatever the bus or the environment of a start.
 class InstanceLock final {
 public:
     enum class Result {
@@ -19,9 +19,11 @@ public:
         failed,
     };
 
-    /// $XDG_RUNTIME_DIR/Mivo/instance.lock; without a usable runtime folder, "instance.lock"
-    /// in `fallbackFolder` (the application folder).
-    static QString standardPath(const QString& fallbackFolder);
+    /// "instance.lock" in `applicationFolder`, the folder that holds the rules. Not the session's
+    /// runtime folder: a start from a shell without $XDG_RUNTIME_DIR (`su`, `sudo -u`, cron, a
+    /// launcher that cleans the environment) would take another lock there and run a second
+    /// Mivo on the same rules file; every start of the same user and data folder finds this one.
+    static QString standardPath(const QString& applicationFolder);
 
     /// Creates the lock file's folder (mode 0700) and tries the lock without waiting.
     static std::unique_ptr<InstanceLock> tryAcquire(const QString& path, Result& result, QString& error);

@@ -145,14 +145,41 @@ std::optional<QString> ScriptCommandListener::openUrlsRefusalNow(const QStringLi
     return openUrlsRefusal(urls, m_waitingLinks ? m_waitingLinks() : 0);
 }
 
-void ScriptCommandListener::deliverCommand(ScriptCommand command) {
+QString scriptCommandStatusName(ScriptCommandOutcome::Status status) {
+    switch (status) {
+    case ScriptCommandOutcome::Status::started:
+        return QStringLiteral("started");
+    case ScriptCommandOutcome::Status::held:
+        return QStringLiteral("held");
+    case ScriptCommandOutcome::Status::noSuchRule:
+        return QStringLiteral("no-such-rule");
+    case ScriptCommandOutcome::Status::notStarted:
+        break;
+    }
+    return QStringLiteral("not-started");
+}
+
+QCoro::Task<ScriptCommandOutcome> ScriptCommandListener::deliverCommand(ScriptCommand command) {
     if (!m_commandHandler) {
         qCWarning(lcScriptCommands) << "Dropped a script command of kind"
                                     << scriptCommandKindName(command.kind)
                                     << "that arrived before its handler was set";
+        co_return ScriptCommandOutcome{ScriptCommandOutcome::Status::notStarted,
+                                       QStringLiteral("Mivo is not ready to take script commands.")};
+    }
+    // Copied: the handler may be replaced while its task runs.
+    const CommandHandler handler = m_commandHandler;
+    auto handing = handler(std::move(command));
+    co_return co_await handing;
+}
+
+void ScriptCommandListener::deliverUnopenedUrls(qsizetype pastWaiting, qsizetype tooLong) {
+    if (!m_unopenedUrlsHandler) {
+        qCWarning(lcScriptCommands) << "Dropped the report of" << pastWaiting + tooLong
+                                    << "unopened links that arrived before its handler was set";
         return;
     }
-    m_commandHandler(std::move(command));
+    m_unopenedUrlsHandler(pastWaiting, tooLong);
 }
 
 void ScriptCommandListener::deliverOpenUrls(QStringList urls) {

@@ -91,6 +91,27 @@ void RuleImportCoordinator::openLinks(const QStringList& links) {
     processQueuedURLs();
 }
 
+void RuleImportCoordinator::reportUnopenedLinks(std::size_t pastWaiting, std::size_t tooLong) {
+    if (pastWaiting == 0 && tooLong == 0) {
+        return;
+    }
+    QStringList reasons;
+    if (pastWaiting > 0) {
+        reasons.append(QStringLiteral("at most %1 can wait to be imported").arg(maxQueuedLinks));
+    }
+    if (tooLong > 0) {
+        reasons.append(tooLong == 1 ? QStringLiteral("1 is longer than 8 KiB")
+                                    : QStringLiteral("%1 are longer than 8 KiB").arg(tooLong));
+    }
+    m_importError = QStringLiteral("Could not import %1 of the links: %2.")
+                        .arg(pastWaiting + tooLong)
+                        .arg(reasons.join(QStringLiteral(", and ")));
+    emit changed();
+    if (m_presentation) {
+        m_presentation->showImportError(*m_importError);
+    }
+}
+
 void RuleImportCoordinator::attachStore(RuleStore& store) {
     m_store = &store;
     processQueuedURLs();

@@ -84,6 +84,10 @@ public:
     /// or the bus, as given); the links past `maxQueuedLinks` waiting are refused. An empty
     /// list does nothing.
     void openLinks(const QStringList& links);
+    /// Shows, as one import error, the links of a second start that never reached the queue:
+    /// `pastWaiting` past those that may wait, `tooLong` longer than a link may be. Nothing when
+    /// both are 0.
+    void reportUnopenedLinks(std::size_t pastWaiting, std::size_t tooLong);
     /// Hands over the store once launching has finished: links taken up from now on wait for
     /// its initial load, and a pending rule can be confirmed. Then works through the queue.
     void attachStore(RuleStore& store);

@@ -1,6 +1,9 @@
 #include "triggers/script_commands.h"
 
+#include "engine/runtime/rule_runtime.h"
+#include "engine/status/rule_execution_status_store.h"
 #include "model/catalog/trigger_keys.h"
+#include "model/json/json_coding.h"
 
 #include <QCborValue>
 #include <QJsonArray>
@@ -8,6 +11,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 namespace mivo {
@@ -107,20 +111,127 @@ AppleScriptTriggerInvocation scriptTriggerInvocation(const ScriptCommand& comman
                                         command.callerProcessID};
 }
 
-ScriptCommandListener::CommandHandler
-scriptCommandHandler(const std::shared_ptr<AppleScriptTriggerDispatcher>& dispatcher) {
-    return [target = QPointer<AppleScriptTriggerDispatcher>(dispatcher.get())](ScriptCommand command) {
-        if (!target) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            target.data(),
-            [target, invocation = scriptTriggerInvocation(command)]() mutable {
-                if (target) {
-                    target->dispatch(std::move(invocation));
+namespace {
+
+/// The trigger's title as the catalogue shows it.
+QString scriptTriggerTitle(ScriptCommandKind kind) {
+    switch (kind) {
+    case ScriptCommandKind::appleScript:
+        return QStringLiteral("AppleScript");
+    case ScriptCommandKind::python:
+        return QStringLiteral("Python Script");
+    case ScriptCommandKind::shell:
+        break;
+    }
+    return QStringLiteral("Shell Script");
+}
+
+QString ruleName(const AutomationRule& rule) {
+    const QString title = rule.title.trimmed();
+    return title.isEmpty()
+               ? QStringLiteral("The untitled rule %1").arg(rule.id.toString(QUuid::WithoutBraces).toUpper())
+               : QStringLiteral("The rule \u201c%1\u201d").arg(title.left(200));
+}
+
+/// Whether `id` listens to the command's trigger: it is armed under the key and its trigger
+/// armed.
+bool listensThrough(const RuleRuntime& runtime, const RuleTriggerSubscriptionKeySet& keys, const QUuid& id) {
+    const auto status = runtime.statuses().constFind(id);
+    if (status == runtime.statuses().cend() || !status->isListening) {
+        return false;
+    }
+    const RuleTriggerIndex& index = runtime.triggerIndex();
+    return std::ranges::any_of(keys, [&](const RuleTriggerSubscriptionKey& key) {
+        return index.ruleIDsBySubscriptionKey.value(key).contains(id);
+    });
+}
+
+void dispatchLater(const QPointer<AppleScriptTriggerDispatcher>& target, const ScriptCommand& command) {
+    QMetaObject::invokeMethod(
+        target.data(),
+        [target, invocation = scriptTriggerInvocation(command)]() mutable {
+            if (target) {
+                target->dispatch(std::move(invocation));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<ScriptCommandOutcome> handleScriptCommand(QPointer<AppleScriptTriggerDispatcher> target,
+                                                      ScriptCommandJudge judge, ScriptCommand command) {
+    ScriptCommandOutcome outcome;
+    if (judge) {
+        auto judging = judge(command);
+        outcome = co_await judging;
+    }
+    if (!target) {
+        co_return ScriptCommandOutcome{ScriptCommandOutcome::Status::notStarted,
+                                       QStringLiteral("Mivo is quitting.")};
+    }
+    if (outcome.status == ScriptCommandOutcome::Status::started ||
+        outcome.status == ScriptCommandOutcome::Status::held) {
+        dispatchLater(target, command);
+    }
+    co_return outcome;
+}
+
+} // namespace
+
+ScriptCommandOutcome scriptCommandOutcome(const RuleRuntime& runtime,
+                                          const RuleExecutionStatusStore& statuses,
+                                          const ScriptCommand& command) {
+    using Status = ScriptCommandOutcome::Status;
+    const RuleComponentKey key = scriptTriggerKey(command.kind);
+    const QString trigger = scriptTriggerTitle(command.kind);
+    const RuleTriggerSubscriptionKeySet keys = runtime.triggerIndex().subscriptionKeysOf({key});
+    const std::optional<QUuid> named = uuidFromText(command.parameter.trimmed());
+    if (!named) {
+        // Every rule listed under one of the keys listens through the trigger once armed.
+        for (const RuleTriggerSubscriptionKey& subscription : keys) {
+            for (const QUuid& id : runtime.triggerIndex().ruleIDsBySubscriptionKey.value(subscription)) {
+                const auto status = runtime.statuses().constFind(id);
+                if (status != runtime.statuses().cend() && status->isListening) {
+                    return {};
                 }
-            },
-            Qt::QueuedConnection);
+            }
+        }
+        return {Status::notStarted, QStringLiteral("No rule listens through a %1 trigger.").arg(trigger)};
+    }
+    const SharedAutomationRule rule = runtime.currentRule(*named);
+    if (!rule) {
+        return {
+            Status::noSuchRule,
+            QStringLiteral("No rule has the id %1.").arg(named->toString(QUuid::WithoutBraces).toUpper())};
+    }
+    const QString name = ruleName(*rule);
+    if (!rule->isEnabled) {
+        return {Status::notStarted, name + QStringLiteral(" is disabled.")};
+    }
+    if (!std::ranges::any_of(rule->ruleData.instances,
+                             [&](const RuleComponentInstance& instance) { return instance.key == key; })) {
+        return {Status::notStarted, name + QStringLiteral(" has no %1 trigger.").arg(trigger)};
+    }
+    if (listensThrough(runtime, keys, *named)) {
+        return {};
+    }
+    // Its mark: why its trigger could not be armed, else its incomplete items.
+    if (const auto failure = statuses.triggerFailure(*named)) {
+        QString reason = failure->message.trimmed();
+        if (!reason.endsWith(u'.')) {
+            reason += u'.';
+        }
+        return {Status::notStarted, name + QStringLiteral(" won\u2019t run: ") + reason};
+    }
+    return {Status::notStarted,
+            name + QStringLiteral(" won\u2019t run until its incomplete items are fixed.")};
+}
+
+ScriptCommandListener::CommandHandler
+scriptCommandHandler(const std::shared_ptr<AppleScriptTriggerDispatcher>& dispatcher,
+                     ScriptCommandJudge judge) {
+    return [target = QPointer<AppleScriptTriggerDispatcher>(dispatcher.get()),
+            judge = std::move(judge)](ScriptCommand command) {
+        return handleScriptCommand(target, judge, std::move(command));
     };
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -29,9 +30,31 @@ protected:
     }
 
     void start(QProcess& process, const QStringList& arguments = {}) {
-        process.setProcessEnvironment(applicationEnvironment(home.path(), "linux"));
+        start(process, applicationEnvironment(home.path(), "linux"), arguments);
+    }
+    void start(QProcess& process, const QProcessEnvironment& env, const QStringList& arguments = {}) {
+        process.setProcessEnvironment(env);
         process.start(MIVO_BINARY, arguments);
         ASSERT_TRUE(process.waitForStarted(10000));
+    }
+
+    /// Writes a rules file of two rules; its bytes.
+    QByteArray writeRules() const {
+        RuleFile file;
+        file.schemaVersion = RuleFile::kSupportedSchemaVersion;
+        file.rules = {validRule(10), validRule(20)};
+        const QByteArray bytes = encodeRuleFile(file);
+        QDir().mkpath(QFileInfo(rulesFile()).absolutePath());
+        QFile out(rulesFile());
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(bytes);
+        }
+        return bytes;
+    }
+
+    QByteArray rulesBytes() const {
+        QFile in(rulesFile());
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
 
     QString rulesFile() const { return QDir(home.path()).filePath("data/Mivo/Rules/rules.json"); }
@@ -81,15 +104,17 @@ TEST_F(AppShell, ASecondStartExitsAndTheFirstStaysTheOnlyOne) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(QString::fromUtf8(second.readAllStandardOutput()).contains("Mivo is already running."));
 
-    // A running Mivo that does not answer: the second start says so and still leaves.
+    // A running Mivo that does not answer: the second start says so and still leaves, as a
+    // failure.
     ::kill(static_cast<pid_t>(app.processId()), SIGSTOP);
     QProcess third;
     start(third);
     const bool thirdFinished = third.waitForFinished(45000);
     ::kill(static_cast<pid_t>(app.processId()), SIGCONT);
     ASSERT_TRUE(thirdFinished);
-    EXPECT_EQ(third.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(third.readAllStandardOutput()).contains("Mivo is already running."));
+    EXPECT_EQ(third.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(third.readAllStandardError()),
+              QStringLiteral("Mivo is already running, but did not answer within 10 seconds.\n"));
 
     EXPECT_EQ(app.state(), QProcess::Running);
     EXPECT_TRUE(mainWindowIsViewable(app.processId()));
@@ -149,6 +174,122 @@ TEST_F(AppShell, AQuitDuringABurstOfFailingLinksEndsMivo) {
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_TRUE(output.contains("Quit with exit code 0"));
+}
+
+// A second start hands over more links than one call holds, and says what it could not hand
+// over: links past the 64 that may wait, and links longer than 8 KiB, which the running Mivo
+// shows as one message.
+TEST_F(AppShell, ASecondStartHandsOverWhatOneCallCannotHoldAndSaysWhatItCouldNot) {
+    start(app);
+    ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << output.toStdString();
+    const QString link = QStringLiteral("mivo://import/?url=https://elsewhere.test/a.mivo");
+    const struct {
+        QStringList links;
+        int exitCode;
+        /// What standard error must match.
+        const char* said;
+        /// What Mivo's log must say next.
+        const char* logged;
+    } cases[] = {
+        {QStringList(17, link), 0, "^$", "import failed"},
+        {QStringList(100, link), 1,
+         "^Mivo took \\d+ of the 100 links; \\d+ (are past the 64 that may wait to be imported|were refused: "
+         ".*)\\.\\n$",
+         "were not opened"},
+        {QStringList{link + QString(100 * 1024, u'x')}, 1,
+         "^Mivo took none of the 1 links; 1 is longer than 8 KiB\\.\\n$",
+         "0 past those that may wait, 1 longer"},
+    };
+    for (const auto& c : cases) {
+        const std::string asked = std::to_string(c.links.size()) + " links";
+        start(second, c.links);
+        ASSERT_TRUE(second.waitForFinished(45000)) << asked;
+        EXPECT_EQ(second.exitCode(), c.exitCode) << asked;
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.said)).match(said).hasMatch())
+            << asked << ": " << said.toStdString();
+        output.clear();
+        EXPECT_TRUE(waitForOutput(app, output, QString::fromUtf8(c.logged)))
+            << asked << ": " << output.toStdString();
+    }
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// A start from a shell without $XDG_RUNTIME_DIR (su, cron, a cleaned environment) finds the lock
+// of the running Mivo beside the rules, in either order: it hands over where it reaches Mivo's
+// bus and says why not where it cannot, and never runs a second Mivo or writes the rules file.
+TEST_F(AppShell, EveryStartOfTheSameDataFolderFindsTheRunningMivo) {
+    const QByteArray rules = writeRules();
+    const QProcessEnvironment full = applicationEnvironment(home.path(), "linux");
+    QProcessEnvironment withoutRuntime = full;
+    withoutRuntime.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QProcessEnvironment withoutBus = withoutRuntime;
+    withoutBus.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    withoutBus.remove(QStringLiteral("DISPLAY"));
+    const QString link = QStringLiteral("mivo://import/?url=https://elsewhere.test/a.mivo");
+    const QString unreachable = QStringLiteral(
+        "Mivo is already running, but its session bus cannot be reached from here: there is no session bus "
+        "(DBUS_SESSION_BUS_ADDRESS is not set, no bus listens at $XDG_RUNTIME_DIR/bus, and there is no X "
+        "display to find one for).\n");
+    const struct {
+        const char* name;
+        QProcessEnvironment first;
+        QProcessEnvironment second;
+        QStringList arguments;
+        int exitCode;
+        QString said;
+    } cases[] = {
+        {"no runtime folder second", full, withoutRuntime, {}, 0, QString()},
+        {"no runtime folder second, a link", full, withoutRuntime, {link}, 0, QString()},
+        {"no runtime folder first", withoutRuntime, full, {link}, 0, QString()},
+        {"no bus second", full, withoutBus, {link}, 1, unreachable},
+        {"no bus second, no runtime folder first", withoutRuntime, withoutBus, {}, 1, unreachable},
+    };
+    for (const auto& c : cases) {
+        output.clear();
+        start(app, c.first);
+        ASSERT_TRUE(waitForOutput(app, output, "Armed ")) << c.name << ": " << output.toStdString();
+        ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << c.name;
+        start(second, c.second, c.arguments);
+        ASSERT_TRUE(second.waitForFinished(45000)) << c.name << ": a second Mivo runs";
+        EXPECT_EQ(second.exitCode(), c.exitCode) << c.name;
+        EXPECT_EQ(QString::fromUtf8(second.readAllStandardError()), c.said) << c.name;
+        EXPECT_EQ(rulesBytes(), rules) << c.name;
+        EXPECT_EQ(app.state(), QProcess::Running) << c.name;
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(15000)) << c.name;
+        EXPECT_EQ(rulesBytes(), rules) << c.name;
+    }
+}
+
+// A session without a user bus and without an address (startx, ~/.xinitrc): the D-Bus library
+// autolaunches a bus for the display, and the verb and a second start reach Mivo on it.
+TEST_F(AppShell, TheVerbAndASecondStartReachMivoOnTheDisplaysAutolaunchedBus) {
+    QProcessEnvironment env = applicationEnvironment(home.path(), "linux");
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    ASSERT_FALSE(QFileInfo::exists(QDir(env.value(QStringLiteral("XDG_RUNTIME_DIR"))).filePath("bus")));
+    start(app, env);
+    ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << output.toStdString();
+    QProcess verb;
+    start(verb, env,
+          {QStringLiteral("trigger"), QStringLiteral("--kind"), QStringLiteral("shell"),
+           QStringLiteral("0B1F2C3D-4E5F-4061-8172-93A4B5C6D7E8")});
+    ASSERT_TRUE(verb.waitForFinished(30000));
+    EXPECT_EQ(verb.exitCode(), 3);
+    EXPECT_EQ(QString::fromUtf8(verb.readAllStandardError()),
+              QStringLiteral("mivo trigger: No rule has the id 0B1F2C3D-4E5F-4061-8172-93A4B5C6D7E8.\n"));
+    start(second, env, {QStringLiteral("mivo://import/?url=https://elsewhere.test/a.mivo")});
+    ASSERT_TRUE(second.waitForFinished(45000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitForOutput(app, output, "import failed")) << output.toStdString();
+    // Without a display there is nothing to find a bus for, and the verb says so.
+    env.remove(QStringLiteral("DISPLAY"));
+    QProcess alone;
+    start(alone, env, {QStringLiteral("trigger"), QStringLiteral("--kind"), QStringLiteral("shell")});
+    ASSERT_TRUE(alone.waitForFinished(30000));
+    EXPECT_EQ(alone.exitCode(), 1);
+    EXPECT_TRUE(
+        QString::fromUtf8(alone.readAllStandardError()).startsWith("mivo trigger: There is no session bus"));
 }
 
 } // namespace

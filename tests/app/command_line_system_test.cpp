@@ -240,7 +240,9 @@ TEST(CommandLine, HelpAndVersionAnswerWithOrWithoutADisplayAndStartNothing) {
         {{QStringLiteral("rule")}, "Give --kind shell or python."},
         {{QStringLiteral("--kind=python"), QStringLiteral("--payload"), QStringLiteral("{}"),
           QStringLiteral("--"), QStringLiteral("-rule")},
-         "Mivo is not running on the session bus."},
+         // Without an address, a user bus or a display to find one for: no bus, not no Mivo.
+         "There is no session bus (DBUS_SESSION_BUS_ADDRESS is not set, no bus listens at "
+         "$XDG_RUNTIME_DIR/bus, and there is no X display to find one for)."},
     };
     for (const auto& c : verbCases) {
         const Answer answer = runMivo(withoutBus, QStringList{QStringLiteral("trigger")} + c.arguments);
@@ -356,7 +358,7 @@ TEST(CommandLine, EachCommandLineCallsTheVerbTheRunningMivoOrNothing) {
     InstanceLock::Result lockResult = InstanceLock::Result::failed;
     QString lockError;
     const std::unique_ptr<InstanceLock> lock = InstanceLock::tryAcquire(
-        QDir(home.path()).filePath(QStringLiteral("runtime/Mivo/instance.lock")), lockResult, lockError);
+        QDir(home.path()).filePath(QStringLiteral("data/Mivo/instance.lock")), lockResult, lockError);
     ASSERT_EQ(lockResult, InstanceLock::Result::acquired) << lockError.toStdString();
     const RunningStandIn running(address);
     ASSERT_TRUE(running.registered);
@@ -425,7 +427,7 @@ TEST(CommandLine, WithoutTheAddressTheVerbAndASecondStartFindTheUsersBus) {
     InstanceLock::Result lockResult = InstanceLock::Result::failed;
     QString lockError;
     const std::unique_ptr<InstanceLock> lock = InstanceLock::tryAcquire(
-        QDir(home.path()).filePath(QStringLiteral("runtime/Mivo/instance.lock")), lockResult, lockError);
+        QDir(home.path()).filePath(QStringLiteral("data/Mivo/instance.lock")), lockResult, lockError);
     ASSERT_EQ(lockResult, InstanceLock::Result::acquired) << lockError.toStdString();
     const RunningStandIn running(QStringLiteral("unix:path=") + socket);
     ASSERT_TRUE(running.registered);

@@ -53,16 +53,26 @@ TEST(InstanceLock, TheLockFolderIsOpenToItsOwnerOnly) {
     }
 }
 
-TEST(InstanceLock, TheRuntimeFolderIsPreferredOverTheDataFolder) {
+TEST(InstanceLock, EveryEnvironmentOfAStartFindsTheSameLock) {
+    // A start from `su`, cron or a cleaned environment has no runtime folder, or another one.
     QTemporaryDir runtime;
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    EXPECT_EQ(InstanceLock::standardPath(QStringLiteral("/data/Mivo")),
-              QDir(runtime.path()).filePath(QStringLiteral("Mivo/instance.lock")));
-    qputenv("XDG_RUNTIME_DIR", "relative/folder");
-    EXPECT_EQ(InstanceLock::standardPath(QStringLiteral("/data/Mivo")),
-              QStringLiteral("/data/Mivo/instance.lock"));
-    qputenv("XDG_RUNTIME_DIR", saved);
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    for (const QByteArray& value : {runtime.path().toUtf8(), QByteArray("relative/folder"), QByteArray()}) {
+        if (value.isEmpty()) {
+            qunsetenv("XDG_RUNTIME_DIR");
+        } else {
+            qputenv("XDG_RUNTIME_DIR", value);
+        }
+        EXPECT_EQ(InstanceLock::standardPath(QStringLiteral("/data/Mivo")),
+                  QStringLiteral("/data/Mivo/instance.lock"))
+            << value.toStdString();
+    }
+    if (wasSet) {
+        qputenv("XDG_RUNTIME_DIR", saved);
+    } else {
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <thread>
 
 namespace mivo::test {
 namespace {
@@ -265,6 +266,93 @@ TEST_F(ScriptCommandSystemTest, ACallOfSixtyFourMebibytesIsRefusedAndTheNextIsAn
         EXPECT_EQ(callOpenUrls(1).name, QString()) << c.method.toStdString();
     }
     EXPECT_EQ(received.size(), 2);
+}
+
+// A second start hands over what one call cannot hold: up to 64 links in calls of 16, and tells
+// the running Mivo how many it could not, which Mivo shows as one message.
+TEST_F(ScriptCommandSystemTest, AHandOverSendsUpToSixtyFourLinksAndReportsTheRest) {
+    QStringList waiting;
+    QList<std::pair<qsizetype, qsizetype>> reported;
+    listener.setOpenUrlsHandler([&](QStringList urls) { waiting.append(urls); },
+                                [&] { return waiting.size(); });
+    listener.setUnopenedUrlsHandler([&](qsizetype pastWaiting, qsizetype tooLong) {
+        reported.append({pastWaiting, tooLong});
+    });
+    claim();
+    const QString link = QStringLiteral("mivo://open/x");
+    const QString longLink = QStringLiteral("mivo://open/") + QString(100 * 1024, u'x');
+    using End = LinkHandOver::End;
+    const struct {
+        QStringList links;
+        /// Links waiting already.
+        qsizetype before;
+        End end;
+        qsizetype taken;
+        std::optional<std::pair<qsizetype, qsizetype>> report;
+        const char* problem;
+    } cases[] = {
+        {QStringList(17, link), 0, End::delivered, 17, std::nullopt, ""},
+        {QStringList(100, link), 0, End::partlyRefused, 64, std::pair<qsizetype, qsizetype>{36, 0},
+         "Mivo took 64 of the 100 links; 36 are past the 64 that may wait to be imported."},
+        {QStringList{longLink}, 0, End::partlyRefused, 0, std::pair<qsizetype, qsizetype>{0, 1},
+         "Mivo took none of the 1 links; 1 is longer than 8 KiB."},
+        {QStringList(20, link) + QStringList{longLink}, 50, End::partlyRefused, 0,
+         std::pair<qsizetype, qsizetype>{20, 1},
+         "Mivo took none of the 21 links; 20 were refused: 50 links are waiting to be opened already, and "
+         "at most 64 can wait; try again once Mivo has taken them up; 1 is longer than 8 KiB."},
+    };
+    for (const auto& c : cases) {
+        const std::string asked =
+            std::to_string(c.links.size()) + " links, " + std::to_string(c.before) + " waiting";
+        waiting = QStringList(c.before, link);
+        reported.clear();
+        std::optional<LinkHandOver> handOver;
+        std::thread second([&] { handOver = handOverLinks(c.links, 10s); });
+        // This loop answers the calls meanwhile.
+        EXPECT_TRUE(detail::spinUntil([&] { return handOver.has_value(); }, 15000ms)) << asked;
+        second.join();
+        ASSERT_TRUE(handOver) << asked;
+        EXPECT_EQ(handOver->end, c.end) << asked << ": " << handOver->problem.toStdString();
+        EXPECT_EQ(handOver->taken, c.taken) << asked;
+        EXPECT_EQ(handOver->problem, QString::fromUtf8(c.problem)) << asked;
+        EXPECT_EQ(waiting.size(), c.before + c.taken) << asked;
+        EXPECT_TRUE(detail::spinUntil([&] { return reported.size() == (c.report ? 1 : 0); }, 5000ms))
+            << asked;
+        if (c.report) {
+            EXPECT_EQ(reported.value(0), *c.report) << asked;
+        }
+    }
+}
+
+// The verb says what became of the command and exits with it; a rule that starts is not waited
+// for.
+TEST_F(ScriptCommandSystemTest, TheVerbSaysWhyANamedRuleDidNotStart) {
+    listener.setCommandHandler(scriptCommandHandler(dispatcher, [this](const ScriptCommand& command) {
+        return [](ScriptCommandOutcome outcome) -> QCoro::Task<ScriptCommandOutcome> {
+            co_return outcome;
+        }(scriptCommandOutcome(engine->runtime(), store, command));
+    }));
+    claim();
+    const AutomationRule disabled = shellRule(QStringLiteral("Off"), false);
+    arm({first, disabled});
+    const struct {
+        QString parameter;
+        int exitCode;
+        QString said;
+        std::size_t runs;
+    } cases[] = {
+        {first.id.toString(QUuid::WithoutBraces), 0, QString(), 1},
+        {disabled.id.toString(QUuid::WithoutBraces), 4,
+         QStringLiteral("mivo trigger: The rule \u201cOff\u201d is disabled.\n"), 0},
+        {QStringLiteral("0B1F2C3D-4E5F-4061-8172-93A4B5C6D7E8"), 3,
+         QStringLiteral("mivo trigger: No rule has the id 0B1F2C3D-4E5F-4061-8172-93A4B5C6D7E8.\n"), 0},
+    };
+    for (const auto& c : cases) {
+        const auto result = trigger({QStringLiteral("--kind"), QStringLiteral("shell"), c.parameter});
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.parameter.toStdString();
+        EXPECT_EQ(result.standardError, c.said) << c.parameter.toStdString();
+        EXPECT_EQ(runsAfter(c.runs).size(), c.runs) << c.parameter.toStdString();
+    }
 }
 
 } // namespace

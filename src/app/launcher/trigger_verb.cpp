@@ -5,6 +5,7 @@
 #include "platform/linux/script_command_bus_names.h"
 #include "platform/linux/session_bus_address.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,9 @@ namespace {
 
 using namespace script_command_bus;
 constexpr auto kTimeout = std::chrono::seconds(10);
+/// The exit codes of a command Mivo took and started nothing for.
+constexpr int kNoSuchRuleExit = 3;
+constexpr int kNotStartedExit = 4;
 
 /// The kinds a caller can send on Linux: the AppleScript trigger has no counterpart here, so a
 /// rule of that kind never runs and the command does not offer it.
@@ -99,7 +103,11 @@ std::string helpText(const std::string& program) {
            "\n"
            "Arguments:\n"
            "  trigger           The verb.\n"
-           "  parameter         A rule's id, or any text.\n";
+           "  parameter         A rule's id, or any text.\n"
+           "\n"
+           "Exit status: 0 when the rules started (their runs are not awaited), 3 when no\n"
+           "rule has the id, 4 when the rule did not start (disabled, or it won't run), 1 on\n"
+           "any other failure.\n";
 }
 
 struct Arguments {
@@ -188,6 +196,7 @@ struct BusLibrary {
     decltype(&::dbus_message_set_auto_start) messageSetAutoStart = nullptr;
     decltype(&::dbus_message_append_args) messageAppendArgs = nullptr;
     decltype(&::dbus_message_unref) messageUnref = nullptr;
+    decltype(&::dbus_message_get_args) messageGetArgs = nullptr;
 };
 
 /// libdbus's functions; none when the library or one of them is missing.
@@ -213,6 +222,7 @@ std::optional<BusLibrary> loadBusLibrary() {
     resolve(bus.messageSetAutoStart, "dbus_message_set_auto_start");
     resolve(bus.messageAppendArgs, "dbus_message_append_args");
     resolve(bus.messageUnref, "dbus_message_unref");
+    resolve(bus.messageGetArgs, "dbus_message_get_args");
     if (!complete) {
         return std::nullopt;
     }
@@ -258,6 +268,11 @@ CallResult callThroughLibrary(const char* address, const unix_bus::MethodCall& m
     bus.errorInit(&error);
     DBusConnection* connection = bus.connectionOpenPrivate(address, &error);
     if (connection == nullptr) {
+        // An address that names no bus at all (an autolaunch without a bus for the display)
+        // says why; one whose bus does not take the connection reads as no Mivo.
+        if (std::string(address).rfind(kAutolaunchAddress, 0) == 0 && error.message != nullptr) {
+            result.errorMessage = std::string("There is no session bus: ") + error.message;
+        }
         bus.errorFree(&error);
         return result;
     }
@@ -287,6 +302,16 @@ CallResult callThroughLibrary(const char* address, const unix_bus::MethodCall& m
     DBusMessage* reply = call(bus, connection, message, deadline, error);
     closeConnection();
     if (reply != nullptr) {
+        const char* status = nullptr;
+        const char* sentence = nullptr;
+        DBusError unread;
+        bus.errorInit(&unread);
+        // A reply without the answer (an older Mivo) reads as started.
+        if (bus.messageGetArgs(reply, &unread, DBUS_TYPE_STRING, &status, DBUS_TYPE_STRING, &sentence,
+                               DBUS_TYPE_INVALID)) {
+            result.replyTexts = {status, sentence};
+        }
+        bus.errorFree(&unread);
         bus.messageUnref(reply);
         result.end = CallResult::End::replied;
         return result;
@@ -298,13 +323,25 @@ CallResult callThroughLibrary(const char* address, const unix_bus::MethodCall& m
     return result;
 }
 
-/// Sends the command: 0 once Mivo accepted it, else the failure on standard error.
+/// The exit code and the line for what Mivo answered became of the command: 0 when its rules
+/// started (or wait for Mivo's rules to be armed), else the sentence Mivo gave.
+int answered(const std::vector<std::string>& texts) {
+    if (texts.size() < 2 || texts[0] == kStartedStatus || texts[0] == kHeldStatus) {
+        return 0;
+    }
+    std::fprintf(stderr, "mivo trigger: %s\n", texts[1].c_str());
+    return texts[0] == kNoSuchRuleStatus ? kNoSuchRuleExit : kNotStartedExit;
+}
+
+/// Sends the command: 0 once Mivo started it, else the failure on standard error.
 int sendTrigger(const std::string& kind, const std::string& parameter, const std::string& payload) {
     const std::string notRunning = "Mivo is not running on the session bus.";
     // Found as the running Mivo finds it.
     const std::string address = sessionBusAddress();
     if (address.empty()) {
-        return fail(notRunning);
+        std::string sentence = kNoSessionBus;
+        sentence[0] = char(std::toupper(static_cast<unsigned char>(sentence[0])));
+        return fail(sentence + ".");
     }
     const unix_bus::MethodCall trigger{kServiceName,
                                        kPathName,
@@ -330,7 +367,7 @@ int sendTrigger(const std::string& kind, const std::string& parameter, const std
     }
     switch (result.end) {
     case CallResult::End::replied:
-        return 0;
+        return answered(result.replyTexts);
     case CallResult::End::noAnswer:
         return fail("Mivo did not answer within " +
                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kTimeout).count()) +

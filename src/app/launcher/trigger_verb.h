@@ -4,9 +4,12 @@ namespace mivo {
 
 /// The command-line verb through which shell and Python callers start rules:
 ///     mivo trigger --kind shell|python [--payload '<JSON object>'] [<parameter>]
-/// Sends the command to the running Mivo and gives the exit code: 0 once Mivo accepted it, 1
-/// with one line on standard error when Mivo is not running on the session bus, did not answer
-/// in time, refused the command or the arguments are wrong. "--help" prints the verb's usage on
+/// Sends the command to the running Mivo and gives the exit code: 0 once Mivo started the rules
+/// it names (without waiting for their runs); 3 when no rule has the id it names, 4 when the rule
+/// it names (or every rule of its kind) did not start: disabled, without such a trigger or marked
+/// as one that won't run, each with Mivo's sentence on standard error; 1 with one line on
+/// standard error when there is no session bus, Mivo is not running on it, did not answer in
+/// time, refused the command or the arguments are wrong. "--help" prints the verb's usage on
 /// standard output and gives 0 (1 when it could not be written). `namesTriggerVerb(argc, argv)`
 /// holds.
 ///

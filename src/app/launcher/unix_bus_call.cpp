@@ -37,6 +37,8 @@ enum HeaderField : std::uint8_t {
     signatureField = 8,
 };
 constexpr std::uint8_t kNoAutoStart = 0x2;
+/// A reply's string arguments a caller reads; later ones are left unread.
+constexpr std::size_t kMostReplyTexts = 4;
 
 bool isPlainAddressCharacter(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
@@ -126,7 +128,8 @@ struct Message {
     std::uint8_t type = 0;
     std::optional<std::uint32_t> replySerial;
     std::string errorName;
-    std::string errorMessage;
+    /// The leading string arguments of the body, in order (an error's first is its message).
+    std::vector<std::string> texts;
 };
 
 /// Reads a received message's fields (either byte order).
@@ -255,10 +258,14 @@ std::optional<Message> parseMessage(const std::string& bytes) {
     if (reader.offset() > fieldsEnd + 7) {
         return std::nullopt;
     }
-    // An error's first argument, when it is a string, is its message.
-    if (message.type == errorReply && !signature.empty() && signature[0] == 's') {
-        reader.seek((fieldsEnd + 7) / 8 * 8);
-        message.errorMessage = reader.text(false).value_or(std::string());
+    // The leading string arguments: an error's first is its message, a reply's are its answer.
+    reader.seek((fieldsEnd + 7) / 8 * 8);
+    for (std::size_t k = 0; k < signature.size() && signature[k] == 's' && k < kMostReplyTexts; ++k) {
+        std::optional<std::string> text = reader.text(false);
+        if (!text) {
+            break;
+        }
+        message.texts.push_back(std::move(*text));
     }
     return message;
 }
@@ -508,10 +515,11 @@ CallResult call(const std::vector<SocketAddress>& sockets, const MethodCall& cal
         } else if (*message->replySerial == kCallSerial) {
             if (message->type == methodReturn) {
                 result.end = CallResult::End::replied;
+                result.replyTexts = message->texts;
             } else {
                 result.end = CallResult::End::error;
                 result.errorName = message->errorName;
-                result.errorMessage = message->errorMessage;
+                result.errorMessage = message->texts.empty() ? std::string() : message->texts.front();
             }
             return result;
         }

@@ -49,6 +49,8 @@ struct CallResult {
     End end = End::notConnected;
     std::string errorName;
     std::string errorMessage;
+    /// A method return's leading string arguments (at most four).
+    std::vector<std::string> replyTexts;
 };
 
 /// Connects to the first of `sockets` that takes the connection, authenticates as this

@@ -164,6 +164,14 @@ void DBusScriptCommandListener::OpenUrls(const QStringList& urls) {
     [[maybe_unused]] auto answering = answerOpenUrls(message(), urls);
 }
 
+void DBusScriptCommandListener::ReportUnopenedUrls(uint pastWaiting, uint tooLong) {
+    if (!calledFromDBus()) {
+        return;
+    }
+    setDelayedReply(true);
+    [[maybe_unused]] auto answering = answerUnopenedUrls(message(), pastWaiting, tooLong);
+}
+
 void DBusScriptCommandListener::refuseAtOnce(const QString& refusal) {
     qCWarning(lcScriptCommandBus).noquote()
         << "Refused a" << message().member() << "call from" << message().service() + ":" << refusal;
@@ -229,8 +237,17 @@ QCoro::Task<void> DBusScriptCommandListener::answerTrigger(QDBusMessage call, QS
     reading.command->callerProcessID = caller.processID;
     qCDebug(lcScriptCommandBus).noquote()
         << "Accepted a script command of kind" << kind << "from" << callerText(caller.processID);
-    m_bus->send(call.createReply());
-    deliverCommand(std::move(*reading.command));
+    // Answered with what became of it, which the handler tells without awaiting any run.
+    auto delivering = deliverCommand(std::move(*reading.command));
+    const ScriptCommandOutcome outcome = co_await delivering;
+    if (!*alive) {
+        co_return;
+    }
+    if (outcome.status != ScriptCommandOutcome::Status::started) {
+        qCInfo(lcScriptCommandBus).noquote() << "A script command from" << callerText(caller.processID)
+                                             << "started nothing:" << outcome.sentence;
+    }
+    m_bus->send(call.createReply({scriptCommandStatusName(outcome.status), outcome.sentence}));
 }
 
 QCoro::Task<void> DBusScriptCommandListener::answerOpenUrls(QDBusMessage call, QStringList urls) {
@@ -249,6 +266,21 @@ QCoro::Task<void> DBusScriptCommandListener::answerOpenUrls(QDBusMessage call, Q
     }
     m_bus->send(call.createReply());
     deliverOpenUrls(std::move(urls));
+}
+
+QCoro::Task<void> DBusScriptCommandListener::answerUnopenedUrls(QDBusMessage call, uint pastWaiting,
+                                                                uint tooLong) {
+    auto alive = m_alive;
+    auto identifying = identify(call.service());
+    const Caller caller = co_await identifying;
+    if (!*alive || !admit(call, caller)) {
+        co_return;
+    }
+    qCWarning(lcScriptCommandBus).noquote()
+        << "Links from" << callerText(caller.processID) << "were not opened:" << pastWaiting
+        << "past those that may wait," << tooLong << "longer than 8 KiB";
+    m_bus->send(call.createReply());
+    deliverUnopenedUrls(qsizetype(pastWaiting), qsizetype(tooLong));
 }
 
 } // namespace mivo

@@ -15,11 +15,11 @@ namespace mivo {
 class Clock;
 
 /// The script-command listener on the session bus: exports Trigger(s kind, s parameter,
-/// s payload) and OpenUrls(as urls) at "/app/mivo/Mivo" (interface "app.mivo.Mivo") and owns
-/// "app.mivo.Mivo". A call past the size bounds is refused as it arrives; any other is answered
-/// only after the bus daemon said which user and process made it (asked asynchronously,
-/// bounded): calls from another user are refused, and the caller's process id goes with each
-/// command.
+/// s payload) -> (s status, s sentence), OpenUrls(as urls) and ReportUnopenedUrls(u pastWaiting,
+/// u tooLong) at "/app/mivo/Mivo" (interface "app.mivo.Mivo") and owns "app.mivo.Mivo". A call past the size
+/// bounds is refused as it arrives; any other is answered only after the bus daemon said which user and
+/// process made it (asked asynchronously, bounded): calls from another user are refused, and the caller's
+/// process id goes with each command.
 class DBusScriptCommandListener final : public ScriptCommandListener, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.mivo.Mivo")
@@ -37,6 +37,7 @@ public:
 public slots:
     Q_SCRIPTABLE void Trigger(const QString& kind, const QString& parameter, const QString& payload);
     Q_SCRIPTABLE void OpenUrls(const QStringList& urls);
+    Q_SCRIPTABLE void ReportUnopenedUrls(uint pastWaiting, uint tooLong);
 
 private:
     struct Caller {
@@ -48,6 +49,7 @@ private:
     QCoro::Task<Caller> identify(QString sender);
     QCoro::Task<void> answerTrigger(QDBusMessage call, QString kind, QString parameter, QString payload);
     QCoro::Task<void> answerOpenUrls(QDBusMessage call, QStringList urls);
+    QCoro::Task<void> answerUnopenedUrls(QDBusMessage call, uint pastWaiting, uint tooLong);
     /// Answers the call being delivered with `refusal`, before its caller is known.
     void refuseAtOnce(const QString& refusal);
     /// Answers `call` with an error unless `caller` is this user; whether it is.

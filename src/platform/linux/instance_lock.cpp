@@ -1,7 +1,6 @@
 #include "platform/instance_lock.h"
 
 #include "platform/file_access.h"
-#include "platform/xdg_folders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,11 +13,8 @@
 
 namespace mivo {
 
-QString InstanceLock::standardPath(const QString& fallbackFolder) {
-    if (const std::optional<QString> folder = mivoSessionRuntimeFolder()) {
-        return QDir(*folder).filePath(QStringLiteral("instance.lock"));
-    }
-    return QDir(fallbackFolder).filePath(QStringLiteral("instance.lock"));
+QString InstanceLock::standardPath(const QString& applicationFolder) {
+    return QDir(applicationFolder).filePath(QStringLiteral("instance.lock"));
 }
 
 std::unique_ptr<InstanceLock> InstanceLock::tryAcquire(const QString& path, Result& result, QString& error) {

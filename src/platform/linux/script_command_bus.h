@@ -12,6 +12,7 @@ inline const QString kPath = QString::fromLatin1(kPathName);
 inline const QString kInterface = QString::fromLatin1(kInterfaceName);
 inline const QString kTriggerMethod = QString::fromLatin1(kTriggerMethodName);
 inline const QString kOpenUrlsMethod = QString::fromLatin1(kOpenUrlsMethodName);
+inline const QString kReportUnopenedUrlsMethod = QString::fromLatin1(kReportUnopenedUrlsMethodName);
 inline const QString kRefusedError = QString::fromLatin1(kRefusedErrorName);
 inline const QString kAccessDeniedError = QString::fromLatin1(kAccessDeniedErrorName);
 

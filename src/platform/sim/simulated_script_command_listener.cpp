@@ -16,8 +16,15 @@ std::optional<QString> SimulatedScriptCommandListener::send(const QString& kindN
         return reading.refusal;
     }
     reading.command->callerProcessID = callerProcessID;
-    deliverCommand(std::move(*reading.command));
+    // Runs on by itself; the answer is recorded when it comes.
+    [[maybe_unused]] auto answering = answer(std::move(*reading.command));
     return std::nullopt;
+}
+
+QCoro::Task<void> SimulatedScriptCommandListener::answer(ScriptCommand command) {
+    auto outcomes = m_outcomes;
+    auto delivering = deliverCommand(std::move(command));
+    outcomes->append(co_await delivering);
 }
 
 std::optional<QString> SimulatedScriptCommandListener::openUrls(const QStringList& urls) {

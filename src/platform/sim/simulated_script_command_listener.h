@@ -2,6 +2,8 @@
 
 #include "platform/script_command_listener.h"
 
+#include <memory>
+
 namespace mivo {
 
 /// A listener that tests call as other programs would: the same checks as the bus listener,
@@ -23,8 +25,13 @@ public:
                                 std::optional<qint64> callerProcessID = std::nullopt);
     /// A link hand-over; the refusal, or nothing when accepted.
     std::optional<QString> openUrls(const QStringList& urls);
+    /// What the caller of each accepted command was answered, in the order the answers came.
+    const QList<ScriptCommandOutcome>& outcomes() const { return *m_outcomes; }
 
 private:
+    QCoro::Task<void> answer(ScriptCommand command);
+
+    std::shared_ptr<QList<ScriptCommandOutcome>> m_outcomes = std::make_shared<QList<ScriptCommandOutcome>>();
     NameClaim m_claim = NameClaim::obtained;
     int m_claims = 0;
 };
