@@ -1,10 +1,12 @@
 // A file system that stops answering when told, as a network share does when the laptop leaves
 // the network: `hanging_share <mount point>` mounts one folder, "inbox", that files can be made
 // in. Lines on standard input steer it: "hang" holds every request from then on unanswered,
-// "answer" answers them all and the ones after. When standard input ends (the test is over,
-// however it ended) it answers everything, unmounts and ends.
+// "answer" answers them all and the ones after; a request held 30 s is answered all the same, so
+// that a test whose own thread waits on the share fails instead of hanging. When standard input
+// ends (the test is over, however it ended) it answers everything, unmounts and ends.
 #define FUSE_USE_VERSION 312
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fuse.h>
@@ -23,10 +25,10 @@ bool hanging = false;
 std::set<std::string> files;
 struct fuse* mounted = nullptr;
 
-/// Waits while the share hangs.
+/// Waits while the share hangs, at most 30 s.
 void answerWhenTold() {
     std::unique_lock lock(mutex);
-    answered.wait(lock, [] { return !hanging; });
+    answered.wait_for(lock, std::chrono::seconds(30), [] { return !hanging; });
 }
 
 void* init(fuse_conn_info*, fuse_config* config) {
