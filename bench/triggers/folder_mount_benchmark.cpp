@@ -4,7 +4,9 @@
 // folders every 0.5 s; reported are the main thread's CPU over the run (`main_cpu_percent`, and
 // `idle_main_cpu_percent`, the same span without mounts), the time from a file made to its event
 // (`latency_median_ms`, `latency_max_ms`; the provider settles activity for 0.2 s first) and the
-// mounts made (`mounts`). build/release/bench/triggers/folder_mount_benchmarks (as root).
+// mounts made (`mounts`). Beside it, `busy_parent_main_cpu_percent`: the same span without mounts
+// while files are made and removed 200 times a second in the folder that holds the 1,000 (a busy
+// shared temporary folder). build/release/bench/triggers/folder_mount_benchmarks (as root).
 
 #include "engine/triggers/folder_contents_changed_trigger_support.h"
 #include "platform/linux/inotify_folder_watcher.h"
@@ -20,6 +22,7 @@
 #include <QTimer>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <ctime>
 #include <sys/mount.h>
 #include <thread>
@@ -72,7 +75,10 @@ void spinFor(int ms) {
     loop.exec();
 }
 
-/// One run: `mounting` says whether the unrelated mount comes and goes meanwhile.
+/// What goes on beside the rules' folders during a run.
+enum class Beside { nothing, mounts, busyParent };
+
+/// One run.
 struct Run {
     double mainCpuPercent = 0;
     std::vector<double> latencies;
@@ -80,7 +86,8 @@ struct Run {
     bool ok = false;
 };
 
-Run runOnce(bool mounting) {
+Run runOnce(Beside beside) {
+    const bool mounting = beside == Beside::mounts;
     Run run;
     QTemporaryDir dir(QStringLiteral("/tmp/mivo-folder-bench-XXXXXX"));
     const QString unrelated = dir.path() + QStringLiteral("/unrelated");
@@ -128,6 +135,18 @@ Run runOnce(bool mounting) {
             }
         });
     }
+    if (beside == Beside::busyParent) {
+        const QByteArray parent = QFile::encodeName(dir.path() + QStringLiteral("/rules/busy"));
+        mounter = std::thread([&stop, parent] {
+            while (!stop) {
+                if (FILE* file = std::fopen(parent.constData(), "w")) {
+                    std::fclose(file);
+                }
+                std::remove(parent.constData());
+                std::this_thread::sleep_for(10ms);
+            }
+        });
+    }
     const double cpuBefore = threadCpuMs();
     QElapsedTimer wall;
     wall.start();
@@ -161,9 +180,10 @@ Run runOnce(bool mounting) {
 
 void BM_FolderRulesBesideAMountEvery100ms(benchmark::State& state) {
     for (auto _ : state) {
-        const Run idle = runOnce(false);
-        const Run busy = runOnce(true);
-        if (!idle.ok || !busy.ok) {
+        const Run idle = runOnce(Beside::nothing);
+        const Run busy = runOnce(Beside::mounts);
+        const Run busyParent = runOnce(Beside::busyParent);
+        if (!idle.ok || !busy.ok || !busyParent.ok) {
             state.SkipWithError("a file did not come as an event, or no mount was made");
             return;
         }
@@ -174,6 +194,7 @@ void BM_FolderRulesBesideAMountEvery100ms(benchmark::State& state) {
         state.counters["latency_median_ms"] = latencies[latencies.size() / 2];
         state.counters["latency_max_ms"] = latencies.back();
         state.counters["mounts"] = busy.mounts;
+        state.counters["busy_parent_main_cpu_percent"] = busyParent.mainCpuPercent;
     }
 }
 BENCHMARK(BM_FolderRulesBesideAMountEvery100ms)->Unit(benchmark::kSecond)->Iterations(1);
