@@ -217,6 +217,7 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::update(RuleTriggerSubscr
 
 QCoro::Task<void> FolderContentsChangedTriggerProvider::shutdown() {
     stopAllWatchers();
+    m_updateRequest.stop();
     co_await TriggerProviderSkeleton::shutdown();
 }
 
@@ -253,9 +254,12 @@ void FolderContentsChangedTriggerProvider::settled(Watcher& watcher, bool change
         }
         return;
     }
-    if (changed) {
-        // Its rules are armed again, or say why not; the update may stop this watcher.
-        eventStream()->requestUpdate();
+    if (changed && !m_updateRequest.isActive()) {
+        // Its rules are armed again, or say why not; the update may stop this watcher. Asked once
+        // the outcomes already come are taken: a burst of folders made at once is one update,
+        // not one each (the reader takes a request at once, and each update weighs every key).
+        m_updateRequest =
+            m_clock.startTimer(std::chrono::milliseconds(0), [this] { eventStream()->requestUpdate(); });
     }
 }
 

@@ -74,6 +74,7 @@ private:
     FolderWatcher& m_folders;
     QHash<QString, std::shared_ptr<Watcher>> m_watchers;
     Clock& m_clock;
+    ClockTimer m_updateRequest;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

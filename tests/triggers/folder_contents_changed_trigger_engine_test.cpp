@@ -480,6 +480,38 @@ TEST_F(FolderProviderTest, AFolderWhoseDriveDoesNotAnswerOrPastTheWatchLimitSays
     }
 }
 
+/// Counts the update requests a reader takes, as the engine's reader does: at once.
+QCoro::Task<void> countRequests(RuleTriggerEventStream& stream, std::shared_ptr<int> count) {
+    for (;;) {
+        // A named task: GCC 12 destroys a temporary awaited in a condition twice.
+        QCoro::Task<bool> next = stream.nextUpdateRequest();
+        if (!co_await next) {
+            co_return;
+        }
+        ++*count;
+    }
+}
+
+TEST_F(FolderProviderTest, FoldersThatComeTogetherAskForTheirKeysOnce) {
+    RuleTriggerSubscriptionKeySet keys;
+    QStringList paths;
+    for (int i = 0; i < 10; ++i) {
+        paths.append(folder + u"/later-"_s + QString::number(i));
+        keys.insert(keyOf(paths.back(), u"added"_s));
+    }
+    ASSERT_EQ(failedUpdate(keys), u"folder_watcher_unavailable");
+    const auto requests = std::make_shared<int>(0);
+    [[maybe_unused]] auto counting = countRequests(*provider.eventStream(), requests);
+    // Made at once: each update weighs every key, so the burst is one.
+    for (const QString& path : std::as_const(paths)) {
+        ASSERT_TRUE(QDir().mkpath(path));
+        folders.notify(path);
+    }
+    clock.advance(FolderContentsChangedTriggerProvider::kDebounce);
+    EXPECT_EQ(*requests, 1);
+    EXPECT_FALSE(failedUpdate(keys));
+}
+
 TEST_F(FolderProviderTest, ShutdownEndsTheWatchesAndTheStream) {
     ASSERT_FALSE(failedUpdate({keyOf(folder, u"added"_s)}));
     runTask(provider.shutdown());

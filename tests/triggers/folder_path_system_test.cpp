@@ -64,6 +64,9 @@ protected:
     explicit FolderPathSystemTest(InotifyFolderWatcher::Options options = optionsWith(std::nullopt))
         : folders(clock, options) {
         platform.folders = &folders;
+        realWorkInFlight = [this] {
+            return folders.isBusy();
+        };
         engine.reset();
         commonVariables = std::make_unique<LiveCommonVariables>(platform);
         engine = makeEngine({recorder}, makeTriggerProviders({platform, dispatcher, *commonVariables}));
