@@ -2,6 +2,7 @@
 
 #include "platform/async_event.h"
 #include "platform/detached_workers.h"
+#include "platform/linux/inotify_folder_walk.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,12 +11,9 @@
 #include <QSocketNotifier>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcFolders, "mivo.platform.folders")
@@ -27,45 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kLatency = 200ms;
-// One mask for every watch: inotify keeps one mask per inode and descriptor, and a folder on
-// the way to one watched folder may itself be a watched folder.
-constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                           IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
-constexpr uint32_t kItemEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
-// The links one path may pass through, as the kernel allows (MAXSYMLINKS).
-constexpr int kMaxLinks = 40;
-// Walks of a path that keeps changing while it is watched, before the last one is kept.
-constexpr int kMaxRounds = 16;
 // Events and removals kept for the walks that run; past it, a walk that began before the oldest
 // kept one counts as having missed some (walked again, its folder listed again).
 constexpr std::size_t kJournalLimit = 16384;
-// The mount table read at most (bytes): far past the largest tables of real systems.
-constexpr qint64 kMountTableLimit = 16 * 1024 * 1024;
-
-/// A directory: its device and inode, and the mount it was reached through (a card mounted where
-/// another was is another folder, whatever numbers its file system gives out).
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    quint64 mount = 0;
-
-    friend bool operator==(const Identity&, const Identity&) = default;
-};
-
-/// The way to the folder a path names now.
-struct Way {
-    /// Each folder looked into on the way, links resolved, with the name looked up in it.
-    QList<std::pair<QString, QString>> lookups;
-    /// The directory the path names, links resolved; empty when there is none.
-    QString folder;
-    std::optional<Identity> identity;
-
-    friend bool operator==(const Way&, const Way&) = default;
-};
-
-QString childOf(const QString& folder, const QString& name) {
-    return folder == QLatin1String("/") ? u'/' + name : folder + u'/' + name;
-}
 
 /// The path made absolute, in the form it was given: ".." is resolved by the walk, after the
 /// links before it, as the kernel does.
@@ -80,173 +42,9 @@ QString absoluteForm(const QString& path) {
     return u'/' + kept.join(u'/');
 }
 
-std::optional<QString> linkTarget(const QByteArray& path) {
-    std::array<char, PATH_MAX> buffer{};
-    const ssize_t length = ::readlink(path.constData(), buffer.data(), buffer.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
-        return std::nullopt;
-    }
-    return QFile::decodeName(QByteArray(buffer.data(), static_cast<qsizetype>(length)));
-}
-
-// The mount id that is never given out again (Linux 6.8); the plain one is, to the next mount.
-#ifndef STATX_MNT_ID_UNIQUE
-#define STATX_MNT_ID_UNIQUE 0x00004000U
-#endif
-
-std::optional<Identity> identityOf(const QString& folder) {
-    struct statx status {};
-    if (::statx(AT_FDCWD, QFile::encodeName(folder).constData(), 0,
-                STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_MNT_ID_UNIQUE, &status) != 0 ||
-        !S_ISDIR(status.stx_mode)) {
-        return std::nullopt;
-    }
-    Identity identity;
-    identity.device = makedev(status.stx_dev_major, status.stx_dev_minor);
-    identity.inode = status.stx_ino;
-    // Older kernels give a mount id used again, or none: the device stands in beside it.
-    identity.mount = (status.stx_mask & (STATX_MNT_ID | STATX_MNT_ID_UNIQUE)) != 0 ? status.stx_mnt_id : 0;
-    return identity;
-}
-
-/// Walks `path` (absolute) one name at a time, reading links itself, as the kernel does: each
-/// folder it looks into is one whose entries can change what the path names. May wait for as
-/// long as a file system on the way does not answer.
-Way walk(const QString& path) {
-    Way way;
-    QStringList pending = path.split(u'/', Qt::SkipEmptyParts);
-    QString current = QStringLiteral("/");
-    int links = 0;
-    while (!pending.isEmpty()) {
-        const QString name = pending.takeFirst();
-        if (name == QLatin1String(".")) {
-            continue;
-        }
-        if (name == QLatin1String("..")) {
-            // `current` has no links in it: its parent is the one the kernel finds.
-            current = QFileInfo(current).path();
-            continue;
-        }
-        way.lookups.append({current, name});
-        const QString next = childOf(current, name);
-        const QByteArray encoded = QFile::encodeName(next);
-        struct stat status {};
-        if (::lstat(encoded.constData(), &status) != 0) {
-            return way;
-        }
-        if (S_ISLNK(status.st_mode)) {
-            const auto target = ++links <= kMaxLinks ? linkTarget(encoded) : std::nullopt;
-            if (!target) {
-                return way;
-            }
-            if (target->startsWith(u'/')) {
-                current = QStringLiteral("/");
-            }
-            pending = target->split(u'/', Qt::SkipEmptyParts) + pending;
-            continue;
-        }
-        if (!S_ISDIR(status.st_mode)) {
-            return way;
-        }
-        current = next;
-    }
-    if (const auto identity = identityOf(current)) {
-        way.folder = current;
-        way.identity = identity;
-    }
-    return way;
-}
-
-QString unescapedMountField(const QByteArray& field) {
-    // Spaces, tabs, newlines and backslashes come as three octal digits after a backslash.
-    QByteArray plain;
-    plain.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok && code < 256) {
-                plain.append(static_cast<char>(code));
-                i += 3;
-                continue;
-            }
-        }
-        plain.append(field[i]);
-    }
-    return QFile::decodeName(plain);
-}
-
-/// The mount points of this process's mount table, each under its mount id, parent, device and
-/// root (a mount id is given out again to the next mount, maybe at the same point); none when it
-/// cannot be read.
-std::optional<QHash<QByteArray, QString>> mountTable() {
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray text = file.read(kMountTableLimit);
-    QHash<QByteArray, QString> table;
-    for (const QByteArray& line : text.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4) {
-            table.insert(fields.mid(0, 5).join(' '), unescapedMountField(fields[4]));
-        }
-    }
-    return table;
-}
-
-} // namespace
-
-/// One walk's outcome, made on a worker: the way, and the descriptors it was given on it.
-struct InotifyFolderWatcher::WalkResult {
-    Way way;
-    /// For each lookup of the way, in order: its folder's descriptor (-1 when none) and why none.
-    QList<std::pair<int, int>> lookupDescriptors;
-    int folderDescriptor = -1;
-    int folderError = 0;
-    /// Every descriptor the walk was given, kept or not.
-    QSet<int> added;
-};
-
-namespace {
-
-std::pair<int, int> addWatch(int fd, const QString& folder) {
-    const int descriptor = ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), kMask);
-    return {descriptor, descriptor < 0 ? errno : 0};
-}
-
 bool isBenign(int error) { return error == 0 || error == ENOENT || error == ENOTDIR || error == EACCES; }
 
 } // namespace
-
-/// Watches every folder on the way to `path` and the folder it names, until a walk made while
-/// they are watched takes the same way: a change from then on comes as an event.
-InotifyFolderWatcher::WalkResult InotifyFolderWatcher::walkAndWatch(int fd, const QString& path) {
-    WalkResult result;
-    for (int round = 0; round < kMaxRounds; ++round) {
-        result.way = walk(path);
-        result.lookupDescriptors.clear();
-        result.folderDescriptor = -1;
-        result.folderError = 0;
-        for (const auto& [folder, name] : std::as_const(result.way.lookups)) {
-            const auto added = addWatch(fd, folder);
-            result.lookupDescriptors.append(added);
-            if (added.first >= 0) {
-                result.added.insert(added.first);
-            }
-        }
-        if (!result.way.folder.isEmpty()) {
-            std::tie(result.folderDescriptor, result.folderError) = addWatch(fd, result.way.folder);
-            if (result.folderDescriptor >= 0) {
-                result.added.insert(result.folderDescriptor);
-            }
-        }
-        if (walk(path) == result.way) {
-            break;
-        }
-    }
-    return result;
-}
 
 class InotifyFolderWatcher::Watch final : public FolderWatch {
 public:
@@ -310,7 +108,7 @@ public:
         bool walkAgain = false;
         if (descriptor == m_descriptor) {
             if (!aboutItself) {
-                if ((mask & kItemEvents) != 0) {
+                if ((mask & folder_walk::kItemEvents) != 0) {
                     announce();
                 }
             } else if ((mask & (IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
@@ -326,7 +124,8 @@ public:
         if (const auto found = m_lookups.constFind(descriptor); found != m_lookups.cend()) {
             walkAgain = walkAgain || (aboutItself ? (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0
                                                   : found->contains(name));
-            if (descriptor == m_entry.first && name == m_entry.second && (mask & kItemEvents) != 0) {
+            if (descriptor == m_entry.first && name == m_entry.second &&
+                (mask & folder_walk::kItemEvents) != 0) {
                 // The folder's own entry: it went from here (and another may have been made),
                 // where a folder elsewhere, or mounted over it, leaves the entry as it is.
                 m_folderWent = true;
@@ -362,7 +161,7 @@ public:
     /// could not, or the other way round.
     void apply(WalkResult result, quint64 started) {
         InotifyFolderWatcher& owner = *m_owner;
-        const Way& way = result.way;
+        const folder_walk::Way& way = result.way;
         const QSet<int> before = m_held;
         QSet<int> held;
         bool limited = false;
@@ -398,7 +197,7 @@ public:
             }
             entry = {descriptor, name};
             visited.insert(folder);
-            visited.insert(childOf(folder, name));
+            visited.insert(folder_walk::childOf(folder, name));
         }
         int descriptor = -1;
         int folderError = 0;
@@ -522,11 +321,11 @@ private:
     QSet<int> m_held;
     /// The paths on the way: a mount point among them that comes or goes may change it.
     QSet<QString> m_visited;
-    std::optional<Identity> m_identity;
+    std::optional<folder_walk::Identity> m_identity;
     /// Where that directory is, links resolved; and where the last one was, and what it was.
     QString m_folder;
     QString m_lastFolder;
-    std::optional<Identity> m_lastIdentity;
+    std::optional<folder_walk::Identity> m_lastIdentity;
     /// The descriptor of the folder holding the last entry on the way, the folder's own, and
     /// that entry's name; -1 while the path names no folder.
     std::pair<int, QString> m_entry{-1, QString()};
@@ -637,7 +436,7 @@ void InotifyFolderWatcher::startWalk(Watch& watch) {
     ++m_walkCount;
     watch.walkStarted();
     m_workers->run<WalkResult>(
-        [fd = m_fd, path = watch.path()] { return walkAndWatch(*fd, path); },
+        [fd = m_fd, path = watch.path()] { return folder_walk::walkAndWatch(*fd, path); },
         [this, id = watch.id(), started](WalkResult result) { walked(id, started, std::move(result)); });
 }
 
@@ -844,7 +643,7 @@ void InotifyFolderWatcher::readMountTable() {
     }
     m_readingMounts = true;
     m_workers->run<std::optional<QHash<QByteArray, QString>>>(
-        [] { return mountTable(); },
+        [] { return folder_walk::mountTable(); },
         [this](std::optional<QHash<QByteArray, QString>> table) {
             m_readingMounts = false;
             ++m_mountTableReads;

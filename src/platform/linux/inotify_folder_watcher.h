@@ -16,6 +16,9 @@ class QSocketNotifier;
 namespace mivo {
 
 class DetachedWorkers;
+namespace folder_walk {
+struct WalkResult;
+}
 
 /// Folders watched with inotify on one descriptor read on the main thread: items created,
 /// deleted or moved in or out, and the folder itself deleted, moved away or made readable. The
@@ -67,7 +70,7 @@ public:
 private:
     class Watch;
     friend class Watch;
-    struct WalkResult;
+    using WalkResult = folder_walk::WalkResult;
     struct Listing;
     struct JournalEntry {
         quint64 sequence;
@@ -76,8 +79,6 @@ private:
         QString name;
     };
 
-    /// On a worker: walks `path` and watches the way, until the way holds still.
-    static WalkResult walkAndWatch(int fd, const QString& path);
     void startWalk(Watch& watch);
     void walked(quint64 id, quint64 started, WalkResult result);
     /// Whether `watch` may hold `descriptor`: under the bound, or already held by another.
