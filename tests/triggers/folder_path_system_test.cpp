@@ -286,6 +286,9 @@ TEST_F(FolderPathSystemTest, AShareThatStopsAnsweringHoldsUpOnlyItsOwnRules) {
     const QString point = dir.path() + u"/share"_s;
     const QString other = dir.path() + u"/other"_s;
     ASSERT_TRUE(QDir().mkpath(point) && QDir().mkpath(other));
+    if (!QFile::exists(u"/dev/fuse"_s)) {
+        GTEST_SKIP() << "no FUSE here";
+    }
     HangingShare share(point);
     ASSERT_TRUE(share.mounted());
     const QString inbox = point + u"/inbox"_s;
