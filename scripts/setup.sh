@@ -56,6 +56,8 @@ packages=(
   chromium
   # A second program calling Mivo's own bus service in the script-command tests
   python3-dbus
+  # A FUSE file system that stops answering stands in for a network share in the folder tests
+  libfuse3-dev fuse3
   # A sound server for the audio tests
   pulseaudio
   # The appearance action sets the desktop's colour scheme with gsettings; its tests run the

@@ -84,4 +84,12 @@ std::optional<QList<FolderEntry>> listFolderEntries(const QString& path) {
     return entries;
 }
 
+FolderListing readFolderListing(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return {};
+    }
+    return {identifierOf(status), listFolderEntries(path)};
+}
+
 } // namespace mivo

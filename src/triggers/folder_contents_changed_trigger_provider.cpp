@@ -1,16 +1,21 @@
 #include "triggers/folder_contents_changed_trigger_provider.h"
 
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "platform/async_event.h"
 #include "platform/folder_watcher.h"
 #include "shared/localization.h"
 
-#include <QFileInfo>
-#include <QPointer>
 #include <map>
 
 namespace mivo {
 
 using Support = FolderContentsChangedTriggerSupport;
+
+/// The first looks an update waits for.
+struct FolderContentsChangedTriggerProvider::FirstLooks {
+    AsyncEvent done;
+    int left = 0;
+};
 
 struct FolderContentsChangedTriggerProvider::Watcher {
     QString folderPath;
@@ -23,22 +28,17 @@ struct FolderContentsChangedTriggerProvider::Watcher {
     /// The watch's replacements when `snapshot` was taken.
     quint64 replacements = 0;
     ClockTimer debounce;
+    /// Runs while a listing waits: past it the folder's drive does not answer.
+    ClockTimer listingWait;
     bool refreshing = false;
     bool refreshAgain = false;
     bool stopped = false;
     /// The folder at the last look; its keys fail while it is not `listed`.
-    enum class State { missing, unreadable, listed };
-    State state = State::missing;
+    enum class State { unanswered, missing, unreadable, unwatchable, listed };
+    State state = State::unanswered;
+    /// The update waiting for this folder's first look, while it waits.
+    std::shared_ptr<FirstLooks> firstLooks;
 };
-
-namespace {
-
-bool isDirectory(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && info.isDir();
-}
-
-} // namespace
 
 FolderContentsChangedTriggerProvider::FolderContentsChangedTriggerProvider(FolderWatcher& folders,
                                                                            Clock& clock)
@@ -70,6 +70,27 @@ FolderContentsChangedTriggerProvider::unreadableFailure(const QString& folderPat
                                         {{QStringLiteral("folder"), folderPath}}));
 }
 
+RuleTriggerReconcileFailure
+FolderContentsChangedTriggerProvider::unansweredFailure(const QString& folderPath) const {
+    return RuleTriggerReconcileFailure(
+        componentKey(), QStringLiteral("folder_not_answering"),
+        localizedAppStringWithArguments(
+            QStringLiteral("trigger.folder-contents-changed.unanswered-folder"),
+            QStringLiteral("Waiting for the folder “{folder}”, whose drive does not answer."),
+            {{QStringLiteral("folder"), folderPath}}));
+}
+
+RuleTriggerReconcileFailure
+FolderContentsChangedTriggerProvider::unwatchableFailure(const QString& folderPath) const {
+    return RuleTriggerReconcileFailure(
+        componentKey(), QStringLiteral("folder_watch_limit"),
+        localizedAppStringWithArguments(
+            QStringLiteral("trigger.folder-contents-changed.unwatchable-folder"),
+            QStringLiteral("The folder “{folder}” cannot be watched: the system’s limit of watched folders "
+                           "(fs.inotify.max_user_watches) is reached."),
+            {{QStringLiteral("folder"), folderPath}}));
+}
+
 QCoro::Task<void> FolderContentsChangedTriggerProvider::update(RuleTriggerSubscriptionKeySet subscriptions) {
     // Each folder's trouble is its own keys' alone: the other folders stay watched.
     std::map<QString, RuleTriggerSubscriptionKeySet> keysByFolder;
@@ -95,8 +116,13 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::update(RuleTriggerSubscr
         }
     }
     RuleTriggerSubscriptionKeySet unstarted;
+    std::vector<std::shared_ptr<Watcher>> added;
     for (const auto& [path, keys] : keysByFolder) {
-        if (m_watchers.contains(path)) {
+        if (const auto known = m_watchers.value(path)) {
+            if (known->state == Watcher::State::unwatchable) {
+                // A watch may have been given back, or the system's bound raised.
+                known->watch->retry();
+            }
             continue;
         }
         auto watcher = std::make_shared<Watcher>();
@@ -105,7 +131,12 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::update(RuleTriggerSubscr
         // A missing folder is followed by the watch until it is there.
         watcher->watch = m_folders.watch(path, [this, weak] {
             if (auto watcher = weak.lock(); watcher && !watcher->stopped) {
-                scheduleRefresh(watcher);
+                if (watcher->firstLooks) {
+                    // The first look waits for no settling: an update waits for it.
+                    [[maybe_unused]] auto looking = handleFolderChange(watcher);
+                } else {
+                    scheduleRefresh(watcher);
+                }
             }
         });
         if (!watcher->watch) {
@@ -113,34 +144,31 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::update(RuleTriggerSubscr
             continue;
         }
         m_watchers.insert(path, watcher);
-        if (!isDirectory(path)) {
-            continue;
+        added.push_back(watcher);
+    }
+    if (!added.empty()) {
+        // Every new folder is looked at at once, each on its own: one whose drive does not
+        // answer holds up no other, nor this update for longer than a moment.
+        const auto looks = std::make_shared<FirstLooks>();
+        looks->left = static_cast<int>(added.size());
+        for (const auto& watcher : added) {
+            watcher->firstLooks = looks;
         }
-        // The baseline; a refresh that comes first waits for it.
-        watcher->refreshing = true;
-        const auto alive = m_alive;
-        const std::optional<QString> identifier = fileIdentifier(path);
-        auto listing = m_folders.list(path);
-        const auto entries = co_await listing;
-        if (!*alive) {
-            co_return;
+        for (const auto& watcher : added) {
+            if (!watcher->stopped && watcher->watch->presence() != FolderPresence::unanswered) {
+                [[maybe_unused]] auto looking = handleFolderChange(watcher);
+            }
         }
-        watcher->refreshing = false;
-        if (watcher->stopped) {
-            continue;
+        if (!looks->done.isSet()) {
+            const auto alive = m_alive;
+            const ClockTimer bound = m_clock.startTimer(kFirstLook, [looks] { looks->done.set(); });
+            co_await looks->done.wait();
+            if (!*alive) {
+                co_return;
+            }
         }
-        if (entries) {
-            watcher->snapshot = Support::snapshotOf(path, *entries);
-            watcher->folderIdentifier = identifier;
-            watcher->departures = watcher->watch->departures();
-            watcher->replacements = watcher->watch->replacements();
-            watcher->state = Watcher::State::listed;
-        } else {
-            // Followed all the same: the watch says when it can be read.
-            watcher->state = Watcher::State::unreadable;
-        }
-        if (std::exchange(watcher->refreshAgain, false)) {
-            [[maybe_unused]] auto running = handleFolderChange(watcher);
+        for (const auto& watcher : added) {
+            watcher->firstLooks.reset();
         }
     }
 
@@ -161,11 +189,25 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::update(RuleTriggerSubscr
     }
     for (const auto& [path, keys] : keysByFolder) {
         const auto watcher = m_watchers.value(path);
-        // Asking again finds it missing or unreadable too: the watch says when that changes.
-        if (watcher && watcher->state == Watcher::State::missing) {
+        if (!watcher) {
+            continue;
+        }
+        // Asking again hears the same: the watch says when that changes.
+        switch (watcher->state) {
+        case Watcher::State::missing:
             add(waitingFailure(path).concerning(keys).answeredBySystem());
-        } else if (watcher && watcher->state == Watcher::State::unreadable) {
+            break;
+        case Watcher::State::unreadable:
             add(unreadableFailure(path).concerning(keys).answeredBySystem());
+            break;
+        case Watcher::State::unanswered:
+            add(unansweredFailure(path).concerning(keys).answeredBySystem());
+            break;
+        case Watcher::State::unwatchable:
+            add(unwatchableFailure(path).concerning(keys).answeredBySystem());
+            break;
+        case Watcher::State::listed:
+            break;
         }
     }
     if (failure) {
@@ -175,6 +217,7 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::update(RuleTriggerSubscr
 
 QCoro::Task<void> FolderContentsChangedTriggerProvider::shutdown() {
     stopAllWatchers();
+    m_updateRequest.stop();
     co_await TriggerProviderSkeleton::shutdown();
 }
 
@@ -188,6 +231,7 @@ void FolderContentsChangedTriggerProvider::stopAllWatchers() {
     for (const auto& watcher : std::as_const(m_watchers)) {
         watcher->stopped = true;
         watcher->debounce.stop();
+        watcher->listingWait.stop();
         watcher->watch.reset();
     }
     m_watchers.clear();
@@ -202,6 +246,23 @@ void FolderContentsChangedTriggerProvider::scheduleRefresh(const std::shared_ptr
     });
 }
 
+void FolderContentsChangedTriggerProvider::settled(Watcher& watcher, bool changed) {
+    if (const auto looks = std::exchange(watcher.firstLooks, nullptr)) {
+        // The update that waits for it tells its state.
+        if (--looks->left == 0) {
+            looks->done.set();
+        }
+        return;
+    }
+    if (changed && !m_updateRequest.isActive()) {
+        // Its rules are armed again, or say why not; the update may stop this watcher. Asked once
+        // the outcomes already come are taken: a burst of folders made at once is one update,
+        // not one each (the reader takes a request at once, and each update weighs every key).
+        m_updateRequest =
+            m_clock.startTimer(std::chrono::milliseconds(0), [this] { eventStream()->requestUpdate(); });
+    }
+}
+
 QCoro::Task<void> FolderContentsChangedTriggerProvider::handleFolderChange(std::shared_ptr<Watcher> watcher) {
     if (watcher->refreshing) {
         // One listing at a time, so that they are compared in order.
@@ -210,27 +271,47 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::handleFolderChange(std::
     }
     using State = Watcher::State;
     const QString path = watcher->folderPath;
-    if (!isDirectory(path)) {
-        if (std::exchange(watcher->state, State::missing) != State::missing) {
-            // Its rules wait for it from now on, and say so.
-            eventStream()->requestUpdate();
-        }
+    State next = State::listed;
+    switch (watcher->watch->presence()) {
+    case FolderPresence::unanswered:
+        next = State::unanswered;
+        break;
+    case FolderPresence::missing:
+        next = State::missing;
+        break;
+    case FolderPresence::unwatchable:
+        next = State::unwatchable;
+        break;
+    case FolderPresence::watched:
+    case FolderPresence::unreadable:
+        break;
+    }
+    if (next != State::listed) {
+        settled(*watcher, std::exchange(watcher->state, next) != next);
         co_return;
     }
     watcher->refreshing = true;
     const auto alive = m_alive;
-    const std::optional<QString> identifier = fileIdentifier(path);
+    const std::weak_ptr<Watcher> weak = watcher;
+    watcher->listingWait = m_clock.startTimer(kUnanswered, [this, weak] {
+        if (auto waiting = weak.lock(); waiting && !waiting->stopped && waiting->refreshing) {
+            settled(*waiting, std::exchange(waiting->state, State::unanswered) != State::unanswered);
+        }
+    });
     auto listing = m_folders.list(path);
-    const auto entries = co_await listing;
-    watcher->refreshing = false;
+    const FolderListing found = co_await listing;
     if (!*alive || watcher->stopped) {
         co_return;
     }
+    watcher->refreshing = false;
+    watcher->listingWait.stop();
     // A folder that cannot be listed is not an empty one: nothing is reported, and the next
     // listing is compared with the last good one.
-    const State before = std::exchange(watcher->state, entries ? State::listed : State::unreadable);
-    if (entries) {
-        Support::Snapshot current = Support::snapshotOf(path, *entries);
+    next = !found.identifier ? State::missing : found.entries ? State::listed : State::unreadable;
+    const State before = std::exchange(watcher->state, next);
+    if (found.identifier && found.entries) {
+        const std::optional<QString>& identifier = found.identifier;
+        Support::Snapshot current = Support::snapshotOf(path, *found.entries);
         const quint64 replacements = watcher->watch->replacements();
         if (!watcher->snapshot || replacements != watcher->replacements) {
             // The first folder at the path, or one that took another's place with its items:
@@ -266,10 +347,7 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::handleFolderChange(std::
             }
         }
     }
-    if (watcher->state != before) {
-        // Its rules are armed again, or say why not; the update may stop this watcher.
-        eventStream()->requestUpdate();
-    }
+    settled(*watcher, watcher->state != before);
     if (std::exchange(watcher->refreshAgain, false) && !watcher->stopped) {
         [[maybe_unused]] auto running = handleFolderChange(watcher);
     }

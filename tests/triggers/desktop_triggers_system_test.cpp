@@ -27,6 +27,9 @@ protected:
         platform.clipboard = &clipboard;
         platform.screens = &screens;
         platform.folders = &folders;
+        realWorkInFlight = [this] {
+            return folders.isBusy();
+        };
         platform.idle = &idle;
         engine.reset();
         commonVariables = std::make_unique<LiveCommonVariables>(platform);

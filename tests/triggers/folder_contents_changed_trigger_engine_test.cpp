@@ -197,6 +197,16 @@ protected:
         return std::nullopt;
     }
 
+    /// What `update` threw, once it ended.
+    static QCoro::Task<std::optional<RuleTriggerReconcileFailure>> failureIn(QCoro::Task<void> update) {
+        try {
+            co_await std::move(update);
+        } catch (const RuleTriggerReconcileFailure& failure) {
+            co_return failure;
+        }
+        co_return std::nullopt;
+    }
+
     /// Announces activity on `folder` and lets the debounce run out.
     std::vector<RuleTriggerEvent> settle(const QString& folder) {
         folders.notify(folder);
@@ -421,6 +431,85 @@ TEST_F(FolderProviderTest, AnotherFolderInItsPlaceIsTheBaselineAndItsNextItemIsR
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(valueOf(events[0], u"change"_s), u"added");
     EXPECT_EQ(valueOf(events[0], u"name"_s), u"taken-later");
+}
+
+TEST_F(FolderProviderTest, AFolderWhoseDriveDoesNotAnswerOrPastTheWatchLimitSaysSoUntilItIsWatched) {
+    struct Case {
+        FolderPresence presence;
+        QString code;
+        QString sentence;
+        /// How long the update waits for the folder's first look.
+        std::chrono::milliseconds waits;
+    };
+    const std::vector<Case> cases{
+        {FolderPresence::unanswered, u"folder_not_answering"_s,
+         u"Waiting for the folder “%1”, whose drive does not answer."_s,
+         FolderContentsChangedTriggerProvider::kFirstLook},
+        {FolderPresence::unwatchable, u"folder_watch_limit"_s,
+         u"The folder “%1” cannot be watched: the system’s limit of watched folders "
+         u"(fs.inotify.max_user_watches) is reached."_s,
+         0ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        QTemporaryDir other;
+        const auto key = keyOf(other.path(), u"added"_s);
+        folders.setPresence(other.path(), c.presence);
+        TaskProbe<std::optional<RuleTriggerReconcileFailure>> update(failureIn(provider.update({key})));
+        if (c.waits > 0ms) {
+            clock.advance(c.waits - 1ms);
+            EXPECT_FALSE(update.done()) << "waits a moment for the first look";
+            clock.advance(1ms);
+        }
+        ASSERT_TRUE(update.done());
+        const auto& failure = update.value();
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->code(), c.code);
+        EXPECT_EQ(failure->message(), c.sentence.arg(other.path()));
+        EXPECT_FALSE(failure->isWorthRetrying()) << "the watch tells when it changes";
+
+        // Answered, or a watch given back: armed without another arming, and it reports.
+        TaskProbe<bool> request(provider.eventStream()->nextUpdateRequest());
+        folders.setPresence(other.path(), std::nullopt);
+        EXPECT_TRUE(settle(other.path()).empty()) << "the first listing is the baseline";
+        ASSERT_TRUE(request.done());
+        EXPECT_FALSE(failureOf({key}));
+        writeFile(other.path() + u"/new"_s);
+        ASSERT_EQ(settle(other.path()).size(), 1u);
+        EXPECT_FALSE(failureOf({}));
+    }
+}
+
+/// Counts the update requests a reader takes, as the engine's reader does: at once.
+QCoro::Task<void> countRequests(RuleTriggerEventStream& stream, std::shared_ptr<int> count) {
+    for (;;) {
+        // A named task: GCC 12 destroys a temporary awaited in a condition twice.
+        QCoro::Task<bool> next = stream.nextUpdateRequest();
+        if (!co_await next) {
+            co_return;
+        }
+        ++*count;
+    }
+}
+
+TEST_F(FolderProviderTest, FoldersThatComeTogetherAskForTheirKeysOnce) {
+    RuleTriggerSubscriptionKeySet keys;
+    QStringList paths;
+    for (int i = 0; i < 10; ++i) {
+        paths.append(folder + u"/later-"_s + QString::number(i));
+        keys.insert(keyOf(paths.back(), u"added"_s));
+    }
+    ASSERT_EQ(failedUpdate(keys), u"folder_watcher_unavailable");
+    const auto requests = std::make_shared<int>(0);
+    [[maybe_unused]] auto counting = countRequests(*provider.eventStream(), requests);
+    // Made at once: each update weighs every key, so the burst is one.
+    for (const QString& path : std::as_const(paths)) {
+        ASSERT_TRUE(QDir().mkpath(path));
+        folders.notify(path);
+    }
+    clock.advance(FolderContentsChangedTriggerProvider::kDebounce);
+    EXPECT_EQ(*requests, 1);
+    EXPECT_FALSE(failedUpdate(keys));
 }
 
 TEST_F(FolderProviderTest, ShutdownEndsTheWatchesAndTheStream) {

@@ -7,6 +7,7 @@
 #include "triggers/script_commands.h"
 #include "triggers/trigger_providers.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace mivo::test {
@@ -57,7 +58,29 @@ protected:
         return rule;
     }
 
-    void arm(const std::vector<AutomationRule>& rules) { ASSERT_TRUE(reload(rules)); }
+    void arm(const std::vector<AutomationRule>& rules) {
+        if (!realWorkInFlight) {
+            ASSERT_TRUE(reload(rules));
+            return;
+        }
+        // The clock runs no faster than real time while real work is in flight: the engine's
+        // bounded waits for it (a folder's first look) end by its answer, not by a clock that
+        // ran ahead.
+        TaskProbe<bool> probe(engine->runtime().apply(RuleHandOver::wholeList(sharedRules(rules))));
+        QElapsedTimer sinceAdvance;
+        sinceAdvance.start();
+        ASSERT_TRUE(spin([&] {
+            if (!realWorkInFlight() || sinceAdvance.elapsed() >= 10) {
+                clock.advance(10ms);
+                sinceAdvance.restart();
+            }
+            return probe.done();
+        }));
+        ASSERT_TRUE(!probe.failed() && probe.value());
+    }
+
+    /// Set by fixtures whose backends work in real time (the inotify folder watcher's walks).
+    std::function<bool()> realWorkInFlight;
 
     /// Runs the loop (time moving on) until `count` runs were recorded, then a little longer
     /// so that a run too many would show.

@@ -5,8 +5,6 @@
 #include "shared/ordinal_compare.h"
 #include "shared/user_path.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -16,8 +14,6 @@ namespace mivo {
 namespace {
 
 constexpr QChar kUnitSeparator(0x1F);
-
-bool hasParentComponent(const QString& path) { return path.split(u'/').contains(QStringLiteral("..")); }
 
 // Events come in code-point order of the composed paths (UTF-16 order differs past U+FFFF).
 bool pathLess(const QString& a, const QString& b) { return ordinalCompare(a, b) < 0; }
@@ -40,26 +36,17 @@ QString FolderContentsChangedTriggerSupport::normalizedFolderPath(const QString&
         return {};
     }
     const QString expanded = expandedUserPath(trimmed);
-    const bool isAbsolute = expanded.startsWith(u'/');
-    if (isAbsolute && hasParentComponent(expanded)) {
-        const QString resolved = QFileInfo(expanded).canonicalFilePath();
-        if (!resolved.isEmpty()) {
-            return resolved;
+    // The path keeps its links and ".." components as typed: the watch's walk resolves them as
+    // the kernel does, each time the path may name another folder ("x/../link" follows "link"
+    // when it is retargeted, and "x" first when it is a link itself).
+    QStringList kept;
+    for (const QString& component : expanded.split(u'/', Qt::SkipEmptyParts)) {
+        if (component != u".") {
+            kept.append(component);
         }
-        return QDir::cleanPath(expanded);
     }
-    if (!isAbsolute) {
-        // A relative path keeps its ".." components: without a folder to start from they
-        // cannot be resolved.
-        QStringList kept;
-        for (const QString& component : expanded.split(u'/', Qt::SkipEmptyParts)) {
-            if (component != u".") {
-                kept.append(component);
-            }
-        }
-        return kept.join(u'/');
-    }
-    return QDir::cleanPath(expanded);
+    const QString joined = kept.join(u'/');
+    return expanded.startsWith(u'/') ? u'/' + joined : joined;
 }
 
 std::optional<QString> FolderContentsChangedTriggerSupport::normalizedChangeFilter(const QString& filter) {

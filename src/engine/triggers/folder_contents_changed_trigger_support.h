@@ -73,8 +73,8 @@ struct FolderContentsChangedTriggerSupport {
     static const RuleComponentKey& componentKey();
 
     /// Trimmed, "~" and "~user" expanded, repeated slashes, "." and a trailing slash removed;
-    /// ".." in an absolute path resolved against the file system (following links) where the
-    /// path exists, else by its text. A blank text gives the empty text. Reads the file system.
+    /// links and ".." kept as typed (the watch resolves them). A blank text gives the empty
+    /// text. Never reads the file system.
     static QString normalizedFolderPath(const QString& path);
 
     /// Trimmed and lower-cased; none unless "added", "removed" or "renamed".

@@ -1,22 +1,19 @@
 #include "platform/linux/inotify_folder_watcher.h"
 
-#include "platform/clock.h"
+#include "platform/async_event.h"
+#include "platform/detached_workers.h"
+#include "platform/linux/inotify_folder_walk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSet>
 #include <QSocketNotifier>
-#include <QtConcurrent/QtConcurrentRun>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <qcoro/qcorofuture.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcFolders, "mivo.platform.folders")
@@ -28,269 +25,273 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kLatency = 200ms;
-// One mask for every watch: inotify keeps one mask per inode and descriptor, and a folder on
-// the way to one watched folder may itself be a watched folder.
-constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                           IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
-constexpr uint32_t kItemEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
-// The links one path may pass through, as the kernel allows (MAXSYMLINKS).
-constexpr int kMaxLinks = 40;
-// Walks of a path that keeps changing while it is watched, before the last one is kept.
-constexpr int kMaxRounds = 16;
+// Events and removals kept for the walks that run; past it, a walk that began before the oldest
+// kept one counts as having missed some (walked again, its folder listed again).
+constexpr std::size_t kJournalLimit = 16384;
 
-/// The way to the folder a path names now.
-struct Way {
-    /// Each folder looked into on the way, links resolved, with the name looked up in it.
-    QList<std::pair<QString, QString>> lookups;
-    /// The directory the path names, links resolved; empty when there is none.
-    QString folder;
-    /// Its device and inode.
-    std::optional<std::pair<dev_t, ino_t>> identity;
-
-    friend bool operator==(const Way&, const Way&) = default;
-};
-
-QString childOf(const QString& folder, const QString& name) {
-    return folder == QLatin1String("/") ? u'/' + name : folder + u'/' + name;
+/// The path made absolute, in the form it was given: ".." is resolved by the walk, after the
+/// links before it, as the kernel does.
+QString absoluteForm(const QString& path) {
+    const QString absolute = path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
+    QStringList kept;
+    for (const QString& name : absolute.split(u'/', Qt::SkipEmptyParts)) {
+        if (name != QLatin1String(".")) {
+            kept.append(name);
+        }
+    }
+    return u'/' + kept.join(u'/');
 }
 
-std::optional<QString> linkTarget(const QByteArray& path) {
-    std::array<char, PATH_MAX> buffer{};
-    const ssize_t length = ::readlink(path.constData(), buffer.data(), buffer.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
-        return std::nullopt;
-    }
-    return QFile::decodeName(QByteArray(buffer.data(), static_cast<qsizetype>(length)));
-}
-
-/// Walks `path` (absolute, clean) one name at a time, reading links itself, as the kernel
-/// does: each folder it looks into is one whose entries can change what the path names.
-Way walk(const QString& path) {
-    Way way;
-    QStringList pending = path.split(u'/', Qt::SkipEmptyParts);
-    QString current = QStringLiteral("/");
-    int links = 0;
-    while (!pending.isEmpty()) {
-        const QString name = pending.takeFirst();
-        if (name == QLatin1String(".")) {
-            continue;
-        }
-        if (name == QLatin1String("..")) {
-            current = QFileInfo(current).path();
-            continue;
-        }
-        way.lookups.append({current, name});
-        const QString next = childOf(current, name);
-        const QByteArray encoded = QFile::encodeName(next);
-        struct stat status {};
-        if (::lstat(encoded.constData(), &status) != 0) {
-            return way;
-        }
-        if (S_ISLNK(status.st_mode)) {
-            const auto target = ++links <= kMaxLinks ? linkTarget(encoded) : std::nullopt;
-            if (!target) {
-                return way;
-            }
-            if (target->startsWith(u'/')) {
-                current = QStringLiteral("/");
-            }
-            pending = target->split(u'/', Qt::SkipEmptyParts) + pending;
-            continue;
-        }
-        if (!S_ISDIR(status.st_mode)) {
-            return way;
-        }
-        current = next;
-    }
-    struct stat status {};
-    if (::stat(QFile::encodeName(current).constData(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        way.folder = current;
-        way.identity = std::pair(status.st_dev, status.st_ino);
-    }
-    return way;
-}
+bool isBenign(int error) { return error == 0 || error == ENOENT || error == ENOTDIR || error == EACCES; }
 
 } // namespace
 
 class InotifyFolderWatcher::Watch final : public FolderWatch {
 public:
-    Watch(InotifyFolderWatcher& owner, QString path, std::function<void()> activity)
+    Watch(InotifyFolderWatcher& owner, const QString& path, std::function<void()> activity)
         : m_owner(&owner)
-        , m_path(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+        , m_id(++owner.m_nextId)
+        , m_path(absoluteForm(path))
         , m_activity(std::move(activity)) {
-        m_owner->m_watches.append(this);
+        m_owner->m_watches.insert(m_id, this);
     }
     ~Watch() override {
-        if (m_owner != nullptr) {
-            for (const int descriptor : descriptors()) {
-                m_owner->dropWatch(descriptor, this);
-            }
-            m_owner->m_watches.removeOne(this);
+        if (m_owner == nullptr) {
+            return;
+        }
+        m_owner->route(*this, false);
+        const QSet<int> held = std::exchange(m_held, {});
+        m_owner->m_watches.remove(m_id);
+        m_owner->m_limited.removeOne(m_id);
+        for (const int descriptor : held) {
+            m_owner->release(descriptor);
         }
     }
 
-    /// False, with nothing watched, when the folder at the path cannot be watched for another
-    /// cause than its permissions (the watch limit), or nothing on the way can be.
-    bool start() {
-        settle();
-        m_lastFolder = m_folder;
-        if (m_folderError != 0 || (m_descriptor < 0 && m_lookups.isEmpty())) {
-            for (const int descriptor : descriptors()) {
-                m_owner->dropWatch(descriptor, this);
-            }
-            m_lookups.clear();
-            m_descriptor = -1;
-            qCInfo(lcFolders) << "Cannot follow the watched folder" << m_path;
-            return false;
-        }
-        return true;
-    }
+    void retry() override { requestWalk(); }
     void detach() { m_owner = nullptr; }
+    quint64 id() const { return m_id; }
+    const QString& path() const { return m_path; }
+    bool crosses(const QSet<QString>& points) const { return m_visited.intersects(points); }
 
-    void handle(const inotify_event& event) {
-        const bool aboutItself = event.len == 0;
+    void requestWalk() {
+        if (m_owner == nullptr) {
+            return;
+        }
+        if (m_walking) {
+            m_walkAgain = true;
+            return;
+        }
+        m_owner->startWalk(*this);
+    }
+
+    void walkStarted() {
+        m_walking = true;
+        m_unanswered = m_owner->m_clock.startTimer(m_owner->m_options.unansweredAfter, [this] {
+            // The way does not answer: what was known of the folder holds no more.
+            if (m_walking &&
+                std::exchange(m_presence, FolderPresence::unanswered) != FolderPresence::unanswered) {
+                qCInfo(lcFolders) << "The way to the watched folder" << m_path << "does not answer";
+                announce();
+            }
+        });
+    }
+    /// Ends the walk; true when another one was asked for meanwhile.
+    bool walkEnded() {
+        m_walking = false;
+        m_unanswered.stop();
+        return std::exchange(m_walkAgain, false);
+    }
+
+    void handle(int descriptor, uint32_t mask, const QString& name) {
+        const bool aboutItself = name.isEmpty();
         bool walkAgain = false;
-        if (event.wd == m_descriptor) {
+        if (descriptor == m_descriptor) {
             if (!aboutItself) {
-                if ((event.mask & kItemEvents) != 0) {
+                if ((mask & folder_walk::kItemEvents) != 0) {
                     announce();
                 }
-            } else if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
+            } else if ((mask & (IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
                 m_folderWent = true;
                 walkAgain = true;
-            } else if ((event.mask & IN_UNMOUNT) != 0) {
+            } else if ((mask & IN_UNMOUNT) != 0) {
                 walkAgain = true;
-            } else if ((event.mask & IN_ATTRIB) != 0) {
+            } else if ((mask & IN_ATTRIB) != 0) {
                 // Its permissions may have changed: whether it can be listed is asked anew.
                 announce();
             }
         }
-        if (const auto found = m_lookups.constFind(event.wd); found != m_lookups.cend()) {
-            const QString name = aboutItself ? QString() : QFile::decodeName(event.name);
-            walkAgain =
-                walkAgain || (aboutItself ? (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0
-                                          : found->contains(name));
-            if (event.wd == m_entry.first && name == m_entry.second && (event.mask & kItemEvents) != 0) {
+        if (const auto found = m_lookups.constFind(descriptor); found != m_lookups.cend()) {
+            walkAgain = walkAgain || (aboutItself ? (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0
+                                                  : found->contains(name));
+            if (descriptor == m_entry.first && name == m_entry.second &&
+                (mask & folder_walk::kItemEvents) != 0) {
                 // The folder's own entry: it went from here (and another may have been made),
                 // where a folder elsewhere, or mounted over it, leaves the entry as it is.
                 m_folderWent = true;
             }
         }
         if (walkAgain) {
-            refresh();
+            requestWalk();
         }
     }
 
     /// The kernel ended `descriptor` (its folder went or was unmounted): nobody may remove it.
     void ended(int descriptor) {
+        if (!m_held.remove(descriptor)) {
+            return;
+        }
+        m_owner->route(*this, false);
         m_lookups.remove(descriptor);
         if (m_descriptor == descriptor) {
             m_descriptor = -1;
         }
-        refresh();
+        m_owner->route(*this, true);
+        requestWalk();
     }
 
     /// Events were lost: the path is walked again and its folder listed again.
     void overflowed() {
-        refresh();
+        requestWalk();
         announce();
     }
 
-    /// Walks the path again and watches the way it takes now; announces the folder when
-    /// another one, or none, stands at the path, or it can be read where it could not, or the
-    /// other way round.
-    void refresh() {
-        const auto before = m_identity;
-        const bool wasReadable = m_descriptor >= 0;
-        settle();
+    /// Takes the outcome of a walk started at `started`: watches the way it took, and announces
+    /// the folder when another one, or none, stands at the path, or it can be read where it
+    /// could not, or the other way round.
+    void apply(WalkResult result, quint64 started) {
+        InotifyFolderWatcher& owner = *m_owner;
+        const folder_walk::Way& way = result.way;
+        const QSet<int> before = m_held;
+        QSet<int> held;
+        bool limited = false;
+        const auto take = [&](int descriptor, int error, const QString& folder) {
+            if (descriptor >= 0 && !held.contains(descriptor) && !before.contains(descriptor)) {
+                if (!owner.admits(descriptor)) {
+                    descriptor = -1;
+                    error = ENOSPC;
+                } else {
+                    owner.hold(descriptor);
+                }
+            }
+            if (descriptor >= 0) {
+                held.insert(descriptor);
+            } else if (!isBenign(error)) {
+                limited = true;
+                if (error != m_lastError) {
+                    qCInfo(lcFolders) << "Cannot watch" << folder << ":" << strerror(error);
+                }
+                m_lastError = error;
+            }
+            return descriptor;
+        };
+        QHash<int, QSet<QString>> lookups;
+        std::pair<int, QString> entry{-1, QString()};
+        QSet<QString> visited;
+        for (qsizetype i = 0; i < way.lookups.size(); ++i) {
+            const auto& [folder, name] = way.lookups[i];
+            const auto [given, error] = result.lookupDescriptors.value(i, {-1, 0});
+            const int descriptor = take(given, error, folder);
+            if (descriptor >= 0) {
+                lookups[descriptor].insert(name);
+            }
+            entry = {descriptor, name};
+            visited.insert(folder);
+            visited.insert(folder_walk::childOf(folder, name));
+        }
+        int descriptor = -1;
+        int folderError = 0;
+        if (!way.folder.isEmpty()) {
+            visited.insert(way.folder);
+            descriptor = take(result.folderDescriptor, result.folderError, way.folder);
+            folderError = descriptor >= 0 ? 0 : result.folderDescriptor >= 0 ? ENOSPC : result.folderError;
+        }
+        if (!limited) {
+            m_lastError = 0;
+        }
+        // Nothing on the way can tell of a change: the path cannot be followed.
+        if (descriptor < 0 && lookups.isEmpty()) {
+            limited = true;
+        }
+
+        owner.route(*this, false);
+        m_lookups = std::move(lookups);
+        m_descriptor = descriptor;
+        m_entry = way.folder.isEmpty() ? std::pair(-1, QString()) : entry;
+        m_visited = std::move(visited);
+        m_held = held;
+        owner.route(*this, true);
+        for (const int old : before) {
+            if (!held.contains(old)) {
+                owner.release(old);
+            }
+        }
+        owner.releaseUnheld(result.added);
+
+        const auto identityBefore = m_identity;
+        const FolderPresence presenceBefore = m_presence;
+        m_identity = way.identity;
+        m_folder = way.folder;
+        if (!m_identity) {
+            m_presence = limited ? FolderPresence::unwatchable : FolderPresence::missing;
+        } else if (limited || (descriptor < 0 && folderError != EACCES)) {
+            m_presence = FolderPresence::unwatchable;
+        } else {
+            m_presence = descriptor < 0 ? FolderPresence::unreadable : FolderPresence::watched;
+        }
+        owner.m_limited.removeOne(m_id);
+        if (m_presence == FolderPresence::unwatchable) {
+            owner.m_limited.append(m_id);
+        }
+
         const bool went = std::exchange(m_folderWent, false);
-        if (went || m_identity != before) {
+        bool changed = m_presence != presenceBefore;
+        if (m_answered && (went || m_identity != identityBefore)) {
             if (!m_identity) {
-                if (before) {
+                if (identityBefore) {
                     ++m_departures;
                 }
-            } else if (m_folder != m_lastFolder || (before && !went)) {
-                // A folder that was there before: elsewhere (a link made or retargeted), or
-                // over the one here (a drive mounted).
+            } else if (m_folder != m_lastFolder || (identityBefore && !went) ||
+                       (m_lastIdentity && m_identity->mount != m_lastIdentity->mount)) {
+                // A folder that was there before: elsewhere (a link made or retargeted), over
+                // the one here (a drive mounted), or on another drive where the last one was.
                 ++m_replacements;
-            } else if (before) {
+            } else if (identityBefore) {
                 // Made again here before the old one's going was seen.
                 ++m_departures;
             }
-            announce();
-        } else if ((m_descriptor >= 0) != wasReadable) {
-            announce();
+            changed = true;
         }
-        if (m_identity && m_descriptor < 0 && (wasReadable || before != m_identity)) {
+        if (m_identity && m_presence == FolderPresence::unreadable && presenceBefore != m_presence) {
             qCInfo(lcFolders) << "The watched folder" << m_path << "cannot be read";
         }
         if (m_identity) {
             m_lastFolder = m_folder;
+            m_lastIdentity = m_identity;
+        }
+        m_answered = true;
+        if (changed) {
+            announce();
+        }
+
+        // Events on the descriptors new to this watch came while it walked, and went to others
+        // or nobody: they are this watch's too.
+        if (started < owner.m_journalFrom) {
+            overflowed();
+            return;
+        }
+        for (const JournalEntry& event : owner.m_journal) {
+            if (event.sequence > started && m_held.contains(event.descriptor) &&
+                !before.contains(event.descriptor)) {
+                handle(event.descriptor, event.mask, event.name);
+            }
         }
     }
+
+    const QHash<int, QSet<QString>>& lookups() const { return m_lookups; }
+    int descriptor() const { return m_descriptor; }
 
 private:
-    QSet<int> descriptors() const {
-        QSet<int> all(m_lookups.keyBegin(), m_lookups.keyEnd());
-        if (m_descriptor >= 0) {
-            all.insert(m_descriptor);
-        }
-        return all;
-    }
-
-    /// Watches every folder on the way to the path and the folder it names, until a walk made
-    /// while they are watched takes the same way: a change from then on comes as an event.
-    void settle() {
-        const QSet<int> held = descriptors();
-        QSet<int> added;
-        Way way;
-        QHash<int, QSet<QString>> lookups;
-        int descriptor = -1;
-        int folderError = 0;
-        std::pair<int, QString> entry{-1, QString()};
-        for (int round = 0; round < kMaxRounds; ++round) {
-            way = walk(m_path);
-            lookups.clear();
-            descriptor = -1;
-            folderError = 0;
-            entry = {-1, QString()};
-            for (const auto& [folder, name] : std::as_const(way.lookups)) {
-                // A folder on the way that cannot be read is not watched; the one above it
-                // still tells when its permissions change.
-                const int watched = m_owner->addWatch(folder, this);
-                if (watched >= 0) {
-                    lookups[watched].insert(name);
-                    added.insert(watched);
-                }
-                entry = {watched, name};
-            }
-            if (!way.folder.isEmpty()) {
-                int error = 0;
-                descriptor = m_owner->addWatch(way.folder, this, &error);
-                if (descriptor >= 0) {
-                    added.insert(descriptor);
-                } else if (error != EACCES) {
-                    folderError = error;
-                }
-            }
-            if (walk(m_path) == way) {
-                break;
-            }
-        }
-        m_lookups = std::move(lookups);
-        m_descriptor = descriptor;
-        m_folderError = folderError;
-        m_identity = way.identity;
-        m_folder = way.folder;
-        m_entry = way.folder.isEmpty() ? std::pair(-1, QString()) : entry;
-        const QSet<int> kept = descriptors();
-        for (const int old : held + added) {
-            if (!kept.contains(old)) {
-                m_owner->dropWatch(old, this);
-            }
-        }
-    }
-
     // The first event at once, then at most one call per latency window.
     void announce() {
         if (m_latency.isActive()) {
@@ -309,40 +310,65 @@ private:
     }
 
     InotifyFolderWatcher* m_owner;
+    quint64 m_id;
     QString m_path;
     std::function<void()> m_activity;
     /// The descriptors of the folders on the way, each with the names that lead on from it.
     QHash<int, QSet<QString>> m_lookups;
-    /// The folder the path names; -1 while there is none, or it cannot be read.
+    /// The folder the path names; -1 while there is none, or it cannot be watched.
     int m_descriptor = -1;
-    /// Why the folder at the path is not watched, when not for its permissions.
-    int m_folderError = 0;
-    /// The device and inode of the directory the path names; none while there is none.
-    std::optional<std::pair<dev_t, ino_t>> m_identity;
-    /// Where that directory is, links resolved; and where the last one was.
+    /// Every descriptor this watch holds.
+    QSet<int> m_held;
+    /// The paths on the way: a mount point among them that comes or goes may change it.
+    QSet<QString> m_visited;
+    std::optional<folder_walk::Identity> m_identity;
+    /// Where that directory is, links resolved; and where the last one was, and what it was.
     QString m_folder;
     QString m_lastFolder;
+    std::optional<folder_walk::Identity> m_lastIdentity;
     /// The descriptor of the folder holding the last entry on the way, the folder's own, and
     /// that entry's name; -1 while the path names no folder.
     std::pair<int, QString> m_entry{-1, QString()};
     /// Set when the watched folder, or its entry, was deleted or moved, until the path is
     /// walked again.
     bool m_folderWent = false;
+    bool m_answered = false;
+    bool m_walking = false;
+    bool m_walkAgain = false;
+    int m_lastError = 0;
     bool m_pending = false;
     ClockTimer m_latency;
+    ClockTimer m_unanswered;
+};
+
+struct InotifyFolderWatcher::Listing {
+    AsyncEvent done;
+    FolderListing result;
 };
 
 InotifyFolderWatcher::InotifyFolderWatcher(Clock& clock, QObject* parent)
+    : InotifyFolderWatcher(clock, Options{}, parent) {}
+
+InotifyFolderWatcher::InotifyFolderWatcher(Clock& clock, Options options, QObject* parent)
     : QObject(parent)
-    , m_clock(clock) {
-    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd < 0) {
+    , m_clock(clock)
+    , m_options(options)
+    , m_workers(std::make_unique<DetachedWorkers>(*this, options.workers)) {
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) {
         qCWarning(lcFolders) << "Folder changes go unnoticed: inotify is unavailable:" << strerror(errno);
         return;
     }
-    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    // A walk that waits for a file system may outlive this watcher: the descriptor it adds
+    // watches to stays open until the last such walk is over.
+    m_fd = std::shared_ptr<const int>(new int(fd), [](const int* held) {
+        ::close(*held);
+        delete held;
+    });
+    m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &InotifyFolderWatcher::readEvents);
-    // The mount table tells of each change as POLLPRI on its open descriptor; nothing is read.
+    // The mount table tells of each change as POLLPRI on its open descriptor; it is read again
+    // on a worker.
     m_mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     if (m_mounts < 0) {
         qCWarning(lcFolders)
@@ -352,113 +378,313 @@ InotifyFolderWatcher::InotifyFolderWatcher(Clock& clock, QObject* parent)
     }
     m_mountNotifier = new QSocketNotifier(m_mounts, QSocketNotifier::Exception, this);
     connect(m_mountNotifier, &QSocketNotifier::activated, this, &InotifyFolderWatcher::mountsChanged);
+    readMountTable();
 }
 
 InotifyFolderWatcher::~InotifyFolderWatcher() {
+    // No outcome comes back from here on; walks still waiting end by themselves.
+    m_workers.reset();
     for (Watch* watch : std::as_const(m_watches)) {
         watch->detach();
+    }
+    // Listings still waiting end without an answer.
+    const auto listings = std::exchange(m_listings, {});
+    for (const auto& listing : listings) {
+        listing->done.set();
     }
     delete m_mountNotifier;
     if (m_mounts >= 0) {
         ::close(m_mounts);
     }
     delete m_notifier;
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
 }
 
 std::unique_ptr<FolderWatch> InotifyFolderWatcher::watch(const QString& path,
                                                          std::function<void()> activity) {
-    if (m_fd < 0) {
+    if (!m_fd || !m_workers) {
         return nullptr;
     }
     auto watch = std::make_unique<Watch>(*this, path, std::move(activity));
-    if (!watch->start()) {
-        return nullptr;
-    }
+    startWalk(*watch);
     return watch;
 }
 
-QCoro::Task<std::optional<QList<FolderEntry>>> InotifyFolderWatcher::list(QString path) {
-    auto listing = QtConcurrent::run(&listFolderEntries, path);
-    co_return co_await listing;
+QCoro::Task<FolderListing> InotifyFolderWatcher::list(QString path) {
+    if (!m_workers) {
+        co_return FolderListing{};
+    }
+    const auto listing = std::make_shared<Listing>();
+    const quint64 id = ++m_nextListing;
+    m_listings.insert(id, listing);
+    m_workers->run<FolderListing>([path] { return readFolderListing(path); },
+                                  [this, id](FolderListing result) {
+                                      if (const auto found = m_listings.take(id)) {
+                                          found->result = std::move(result);
+                                          found->done.set();
+                                      }
+                                  });
+    co_await listing->done.wait();
+    co_return std::move(listing->result);
 }
 
-int InotifyFolderWatcher::addWatch(const QString& path, Watch* watch, int* error) {
-    const int descriptor = ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), kMask);
-    if (descriptor < 0) {
-        const int cause = errno;
-        if (error != nullptr) {
-            *error = cause;
-        }
-        if (cause != ENOENT && cause != ENOTDIR && cause != EACCES) {
-            qCInfo(lcFolders) << "Cannot watch" << path << ":" << strerror(cause);
-        }
-        return -1;
-    }
-    // inotify gives one descriptor per inode: a watch that asks again holds it once.
-    if (!m_byDescriptor.contains(descriptor, watch)) {
-        m_byDescriptor.insert(descriptor, watch);
-    }
-    return descriptor;
-}
-
-void InotifyFolderWatcher::dropWatch(int descriptor, Watch* watch) {
-    if (descriptor < 0 || !m_byDescriptor.contains(descriptor, watch)) {
+void InotifyFolderWatcher::startWalk(Watch& watch) {
+    if (!m_workers) {
         return;
     }
-    m_byDescriptor.remove(descriptor, watch);
-    if (!m_byDescriptor.contains(descriptor)) {
-        ::inotify_rm_watch(m_fd, descriptor);
+    const quint64 started = ++m_sequence;
+    ++m_walksRunning;
+    ++m_walkCount;
+    watch.walkStarted();
+    m_workers->run<WalkResult>(
+        [fd = m_fd, path = watch.path()] { return folder_walk::walkAndWatch(*fd, path); },
+        [this, id = watch.id(), started](WalkResult result) { walked(id, started, std::move(result)); });
+}
+
+void InotifyFolderWatcher::walked(quint64 id, quint64 started, WalkResult result) {
+    --m_walksRunning;
+    Watch* watch = m_watches.value(id);
+    if (watch == nullptr) {
+        // Its rule went meanwhile.
+        releaseUnheld(result.added);
+        trimJournal();
+        return;
+    }
+    const bool again = watch->walkEnded();
+    // A descriptor given back while the walk ran may be among the ones it was given.
+    const bool outdated = started < m_removalsFrom ||
+                          std::any_of(result.added.cbegin(), result.added.cend(), [&](int descriptor) {
+                              return m_removedAt.value(descriptor, 0) > started;
+                          });
+    if (outdated) {
+        releaseUnheld(result.added);
+        startWalk(*watch);
+        return;
+    }
+    watch->apply(std::move(result), started);
+    if (again && m_watches.contains(id)) {
+        watch->requestWalk();
+    }
+    trimJournal();
+}
+
+bool InotifyFolderWatcher::admits(int descriptor) const {
+    return m_references.contains(descriptor) || !m_options.watchLimit ||
+           m_references.size() < *m_options.watchLimit;
+}
+
+void InotifyFolderWatcher::hold(int descriptor) { ++m_references[descriptor]; }
+
+void InotifyFolderWatcher::release(int descriptor) {
+    const auto found = m_references.find(descriptor);
+    if (found == m_references.end() || --*found > 0) {
+        return;
+    }
+    m_references.erase(found);
+    ::inotify_rm_watch(*m_fd, descriptor);
+    noteRemoved(descriptor);
+}
+
+void InotifyFolderWatcher::releaseUnheld(const QSet<int>& added) {
+    for (const int descriptor : added) {
+        if (!m_references.contains(descriptor)) {
+            ::inotify_rm_watch(*m_fd, descriptor);
+            noteRemoved(descriptor);
+        }
+    }
+}
+
+void InotifyFolderWatcher::noteRemoved(int descriptor) {
+    if (m_walksRunning > 0) {
+        m_removedAt.insert(descriptor, ++m_sequence);
+        if (static_cast<std::size_t>(m_removedAt.size()) > kJournalLimit) {
+            m_removedAt.clear();
+            m_removalsFrom = m_sequence;
+        }
+    }
+    // A watch given back lets one that the bound refused try again.
+    for (qsizetype i = 0; i < m_limited.size(); ++i) {
+        if (Watch* watch = m_watches.value(m_limited[i])) {
+            m_limited.removeAt(i);
+            watch->requestWalk();
+            return;
+        }
+    }
+}
+
+void InotifyFolderWatcher::route(Watch& watch, bool on) {
+    const auto lookups = watch.lookups();
+    for (auto it = lookups.cbegin(); it != lookups.cend(); ++it) {
+        for (const QString& name : it.value()) {
+            if (on) {
+                m_lookupRoutes[it.key()][name].append(&watch);
+                continue;
+            }
+            auto byName = m_lookupRoutes.find(it.key());
+            if (byName == m_lookupRoutes.end()) {
+                continue;
+            }
+            if (auto watches = byName->find(name); watches != byName->end()) {
+                watches->removeOne(&watch);
+                if (watches->isEmpty()) {
+                    byName->erase(watches);
+                }
+            }
+            if (byName->isEmpty()) {
+                m_lookupRoutes.erase(byName);
+            }
+        }
+    }
+    if (const int descriptor = watch.descriptor(); descriptor >= 0) {
+        if (on) {
+            m_folderRoutes[descriptor].append(&watch);
+        } else if (auto found = m_folderRoutes.find(descriptor); found != m_folderRoutes.end()) {
+            found->removeOne(&watch);
+            if (found->isEmpty()) {
+                m_folderRoutes.erase(found);
+            }
+        }
     }
 }
 
 void InotifyFolderWatcher::readEvents() {
     alignas(inotify_event) std::array<char, 16384> buffer{};
     for (;;) {
-        const ssize_t length = ::read(m_fd, buffer.data(), buffer.size());
+        const ssize_t length = ::read(*m_fd, buffer.data(), buffer.size());
         if (length <= 0) {
             return;
         }
         for (ssize_t offset = 0; offset < length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            // A handler may end other watches' descriptors, or move them: each is asked afresh.
+            const QString name = event->len == 0 ? QString() : QFile::decodeName(event->name);
+            ++m_sequence;
             if ((event->mask & IN_Q_OVERFLOW) != 0) {
-                const QList<Watch*> watches = m_watches;
+                // Every walk running missed some too.
+                m_journal.clear();
+                m_journalFrom = m_sequence;
+                const QList<Watch*> watches = m_watches.values();
                 for (Watch* watch : watches) {
-                    if (m_watches.contains(watch)) {
+                    if (m_watches.contains(watch->id())) {
                         watch->overflowed();
                     }
                 }
                 continue;
             }
-            const QList<Watch*> watches = m_byDescriptor.values(event->wd);
-            if ((event->mask & IN_IGNORED) != 0) {
-                // The kernel dropped the descriptor (its folder went): nobody may remove it again.
-                m_byDescriptor.remove(event->wd);
-                for (Watch* watch : watches) {
-                    if (m_watches.contains(watch)) {
-                        watch->ended(event->wd);
-                    }
-                }
-                continue;
-            }
-            for (Watch* watch : watches) {
-                if (m_byDescriptor.contains(event->wd, watch)) {
-                    watch->handle(*event);
+            if (m_walksRunning > 0) {
+                m_journal.push_back({m_sequence, event->wd, event->mask, name});
+                if (m_journal.size() > kJournalLimit) {
+                    m_journal.pop_front();
+                    m_journalFrom = m_journal.front().sequence;
                 }
             }
+            dispatch(event->wd, event->mask, name);
         }
     }
 }
 
+void InotifyFolderWatcher::dispatch(int descriptor, uint32_t mask, const QString& name) {
+    // Only the watches this event concerns: a busy folder above many watched ones costs one look.
+    QList<Watch*> watches = m_folderRoutes.value(descriptor);
+    if (const auto byName = m_lookupRoutes.constFind(descriptor); byName != m_lookupRoutes.cend()) {
+        if (name.isEmpty()) {
+            for (const QList<Watch*>& each : *byName) {
+                watches += each;
+            }
+        } else {
+            watches += byName->value(name);
+        }
+    }
+    QList<quint64> ids;
+    for (Watch* watch : std::as_const(watches)) {
+        if (!ids.contains(watch->id())) {
+            ids.append(watch->id());
+        }
+    }
+    if ((mask & IN_IGNORED) != 0) {
+        // The kernel dropped the descriptor (its folder went): nobody may remove it again.
+        if (m_references.remove(descriptor)) {
+            noteRemoved(descriptor);
+        }
+        for (const quint64 id : std::as_const(ids)) {
+            if (Watch* watch = m_watches.value(id)) {
+                watch->ended(descriptor);
+            }
+        }
+        return;
+    }
+    // A handler may end other watches' descriptors: each is asked afresh.
+    for (const quint64 id : std::as_const(ids)) {
+        if (Watch* watch = m_watches.value(id)) {
+            watch->handle(descriptor, mask, name);
+        }
+    }
+}
+
+void InotifyFolderWatcher::trimJournal() {
+    if (m_walksRunning == 0) {
+        m_journal.clear();
+        m_removedAt.clear();
+        m_journalFrom = 0;
+        m_removalsFrom = 0;
+    }
+}
+
 void InotifyFolderWatcher::mountsChanged() {
-    const QList<Watch*> watches = m_watches;
+    if (m_readingMounts) {
+        m_readMountsAgain = true;
+        return;
+    }
+    readMountTable();
+}
+
+void InotifyFolderWatcher::readMountTable() {
+    if (!m_workers) {
+        return;
+    }
+    m_readingMounts = true;
+    m_workers->run<std::optional<QHash<QByteArray, QString>>>(
+        [] { return folder_walk::mountTable(); },
+        [this](std::optional<QHash<QByteArray, QString>> table) {
+            m_readingMounts = false;
+            ++m_mountTableReads;
+            if (table) {
+                mountTableRead(std::move(*table));
+            } else {
+                // Unknown: every path may have changed.
+                m_mountTableKnown = false;
+                const QList<Watch*> watches = m_watches.values();
+                for (Watch* watch : watches) {
+                    watch->requestWalk();
+                }
+            }
+            if (std::exchange(m_readMountsAgain, false)) {
+                readMountTable();
+            }
+        });
+}
+
+void InotifyFolderWatcher::mountTableRead(QHash<QByteArray, QString> table) {
+    const bool known = std::exchange(m_mountTableKnown, true);
+    // Mount points that came or went (a mount over another is one that came).
+    QSet<QString> changed;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        if (!m_mountTable.contains(it.key())) {
+            changed.insert(it.value());
+        }
+    }
+    for (auto it = m_mountTable.cbegin(); it != m_mountTable.cend(); ++it) {
+        if (!table.contains(it.key())) {
+            changed.insert(it.value());
+        }
+    }
+    m_mountTable = std::move(table);
+    if (known && changed.isEmpty()) {
+        return;
+    }
+    const QList<Watch*> watches = m_watches.values();
     for (Watch* watch : watches) {
-        if (m_watches.contains(watch)) {
-            watch->refresh();
+        if (m_watches.contains(watch->id()) && (!known || watch->crosses(changed))) {
+            watch->requestWalk();
         }
     }
 }

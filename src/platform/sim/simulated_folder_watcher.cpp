@@ -1,5 +1,7 @@
 #include "platform/sim/simulated_folder_watcher.h"
 
+#include <QFileInfo>
+
 namespace mivo {
 
 class SimulatedFolderWatcher::Watch final : public FolderWatch {
@@ -9,6 +11,7 @@ public:
         , m_path(std::move(path))
         , m_activity(std::move(activity)) {
         m_owner->m_watches.insert(m_path, this);
+        look();
     }
     ~Watch() override {
         if (m_owner != nullptr) {
@@ -16,8 +19,23 @@ public:
         }
     }
 
+    void retry() override {
+        if (m_owner != nullptr && look()) {
+            m_activity();
+        }
+    }
     void detach() { m_owner = nullptr; }
-    void fire() const { m_activity(); }
+    void fire() {
+        look();
+        m_activity();
+    }
+    /// True when the presence changed.
+    bool look() {
+        const FolderPresence before = m_presence;
+        m_presence = m_owner->m_presences.value(m_path, QFileInfo(m_path).isDir() ? FolderPresence::watched
+                                                                                  : FolderPresence::missing);
+        return m_presence != before;
+    }
     void replaced() { ++m_replacements; }
 
 private:
@@ -40,12 +58,13 @@ std::unique_ptr<FolderWatch> SimulatedFolderWatcher::watch(const QString& path,
     return std::make_unique<Watch>(*this, path, std::move(activity));
 }
 
-QCoro::Task<std::optional<QList<FolderEntry>>> SimulatedFolderWatcher::list(QString path) {
+QCoro::Task<FolderListing> SimulatedFolderWatcher::list(QString path) {
     ++m_listings;
+    FolderListing listing = readFolderListing(path);
     if (m_failingListings.contains(path)) {
-        co_return std::nullopt;
+        listing.entries.reset();
     }
-    co_return listFolderEntries(path);
+    co_return listing;
 }
 
 void SimulatedFolderWatcher::notify(const QString& path) {
@@ -71,6 +90,15 @@ void SimulatedFolderWatcher::setListingFails(const QString& path, bool fails) {
     } else {
         m_failingListings.remove(path);
     }
+}
+
+void SimulatedFolderWatcher::setPresence(const QString& path, std::optional<FolderPresence> presence) {
+    if (presence) {
+        m_presences.insert(path, *presence);
+    } else {
+        m_presences.remove(path);
+    }
+    notify(path);
 }
 
 QStringList SimulatedFolderWatcher::watchedPaths() const {

@@ -70,8 +70,9 @@ TEST(FolderContentsChangedTriggerSupport, NormalisesFoldersAndFilters) {
     EXPECT_EQ(FolderContentsChangedTriggerSupport::normalizedFolderPath(QStringLiteral("~")), home);
     EXPECT_EQ(FolderContentsChangedTriggerSupport::normalizedFolderPath(QStringLiteral("/tmp//x/./y/")),
               QStringLiteral("/tmp/x/y"));
-    EXPECT_EQ(FolderContentsChangedTriggerSupport::normalizedFolderPath(dir.path() + u"/a/b/.."_s),
-              QDir(dir.path()).canonicalPath() + u"/a"_s);
+    // ".." stays as typed, even where the path exists: the watch resolves it after the links.
+    EXPECT_EQ(FolderContentsChangedTriggerSupport::normalizedFolderPath(dir.path() + u"/a/./b/../"_s),
+              dir.path() + u"/a/b/.."_s);
     EXPECT_EQ(FolderContentsChangedTriggerSupport::normalizedFolderPath(QStringLiteral("x/../y")), u"x/../y");
     EXPECT_EQ(FolderContentsChangedTriggerSupport::normalizedFolderPath(QStringLiteral(" \t")), QString());
     EXPECT_EQ(FolderContentsChangedTriggerSupport::normalizedChangeFilter(QStringLiteral(" Renamed\n")),
