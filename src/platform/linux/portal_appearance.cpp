@@ -90,24 +90,27 @@ void PortalAppearance::attachBus(QDBusConnection bus) {
                         SLOT(onSettingChanged(QString, QString, QDBusVariant)))) {
         qCWarning(lcAppearance) << "Cannot follow appearance changes:" << m_bus->lastError().message();
     }
-    // Where requests write: a portal may answer without reading it.
+    // Where requests write, and what holds wherever the portal does not answer for it.
     m_desktopSetting = std::make_unique<GSettingsKey>(kDesktopSchema, kColorSchemeKey);
     connect(m_desktopSetting.get(), &GSettingsKey::valueChanged, this, [this](const QString& value) {
-        m_desktopState = DesktopSetting::readable;
-        setDark(value == u"'prefer-dark'");
-    });
-    connect(m_desktopSetting.get(), &GSettingsKey::unreadable, this, [this] {
-        qCDebug(lcAppearance) << "No desktop colour scheme through gsettings: the portal's is followed";
-        m_desktopState = DesktopSetting::unreadable;
-        if (m_portalDark) {
-            setDark(*m_portalDark);
+        m_desktopDark = value == u"'prefer-dark'";
+        if (!m_portalDark) {
+            setDark(*m_desktopDark);
         }
+    });
+    connect(m_desktopSetting.get(), &GSettingsKey::unreadable, this, [] {
+        qCDebug(lcAppearance) << "No desktop colour scheme through gsettings: only the portal's is followed";
     });
     m_ownerWatcher =
         new QDBusServiceWatcher(kPortalService, *m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_ownerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 m_owner = newOwner;
+                // Until the new portal (if any) answers, the desktop's setting holds.
+                m_portalDark.reset();
+                if (m_desktopDark) {
+                    setDark(*m_desktopDark);
+                }
                 if (!newOwner.isEmpty()) {
                     // A restarted portal may hold another value.
                     ++m_changes;
@@ -121,9 +124,7 @@ PortalAppearance::~PortalAppearance() { *m_alive = false; }
 
 void PortalAppearance::takePortalValue(bool dark) {
     m_portalDark = dark;
-    if (m_desktopState != DesktopSetting::readable) {
-        setDark(dark);
-    }
+    setDark(dark);
 }
 
 QString PortalAppearance::requestName(bool dark) const {

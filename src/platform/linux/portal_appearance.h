@@ -16,14 +16,14 @@ namespace mivo {
 
 class GSettingsKey;
 
-/// The appearance from the desktop's colour-scheme setting, "color-scheme" of
-/// org.gnome.desktop.interface ('prefer-dark' is dark), read and watched through a
-/// `gsettings monitor` child: requests write that setting, so a request's outcome is what it
-/// then holds. A portal may answer for it without reading it (xdg-desktop-portal whose backend
-/// the bus cannot start answers its default, or nothing), so the desktop portal's settings
-/// ("color-scheme" in "org.freedesktop.appearance" is 1, prefer dark, followed through its
-/// SettingChanged signal, taken only from the portal itself) decide only where gsettings cannot
-/// read the setting (no gsettings, no such schema); with neither the appearance is light.
+/// The appearance from the desktop portal's settings ("color-scheme" in "org.freedesktop.appearance"
+/// is 1, prefer dark, followed through its SettingChanged signal, taken only from the portal
+/// itself) wherever the portal answers for it, and otherwise from the setting requests write,
+/// "color-scheme" of org.gnome.desktop.interface ('prefer-dark' is dark), read and watched
+/// through a `gsettings monitor` child. An installed portal is not enough: xdg-desktop-portal
+/// whose backend the bus cannot start (a window manager without a desktop's portal backend)
+/// answers no Read at all, and a portal that did not answer leaves the appearance to that
+/// setting, so a request's outcome is what it then holds. With neither the appearance is light.
 class PortalAppearance final : public Appearance, protected QDBusContext {
     Q_OBJECT
 public:
@@ -51,11 +51,8 @@ private slots:
 private:
     QCoro::Task<void> readColorScheme();
     void setDark(bool dark);
-    /// A value the portal gave: the appearance where the desktop's setting is unreadable.
+    /// A value the portal gave: the appearance while that portal runs.
     void takePortalValue(bool dark);
-
-    /// Whether gsettings reads the desktop's setting: until it answered, a portal's value shows.
-    enum class DesktopSetting { unknown, readable, unreadable };
 
     std::optional<QDBusConnection> m_bus;
     QDBusServiceWatcher* m_ownerWatcher = nullptr;
@@ -66,8 +63,10 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QCoro::Task<void> m_reading;
     std::unique_ptr<GSettingsKey> m_desktopSetting;
-    DesktopSetting m_desktopState = DesktopSetting::unknown;
+    /// What the running portal answered; none until it answers for the setting.
     std::optional<bool> m_portalDark;
+    /// What gsettings last read of the desktop's setting.
+    std::optional<bool> m_desktopDark;
 };
 
 } // namespace mivo
