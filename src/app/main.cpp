@@ -9,6 +9,7 @@
 #include "platform/freed_memory.h"
 #include "platform/helper_files.h"
 #include "platform/instance_lock.h"
+#include "platform/standard_streams.h"
 #include "platform/termination_signals.h"
 #include "storage/storage_locations.h"
 #include "store/rule_store.h"
@@ -29,6 +30,10 @@ int main(int argc, char* argv[]) {
     if (const auto exitCode = mivo::answerCommandLine(argc, argv, MIVO_VERSION)) {
         return *exitCode;
     }
+
+    // Before anything opens a descriptor: a closed standard stream is /dev/null, never the
+    // number of whatever is opened next.
+    mivo::openClosedStandardStreams();
 
     // Before any thread starts: the command's path is ours alone, never a child's.
     mivo::takeCommandPathFromEnvironment();

@@ -2,6 +2,7 @@
 #include "storage/rule_file_coding.h"
 #include "store/store_test_support.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -290,6 +291,40 @@ TEST_F(AppShell, TheVerbAndASecondStartReachMivoOnTheDisplaysAutolaunchedBus) {
     EXPECT_EQ(alone.exitCode(), 1);
     EXPECT_TRUE(
         QString::fromUtf8(alone.readAllStandardError()).startsWith("mivo trigger: There is no session bus"));
+}
+
+// A start with a standard stream closed (`mivo 2>&-`, a launcher that closes them) runs as any
+// other: the descriptors Mivo opens never take the closed one's number (the termination signals'
+// socket as standard error took every log line, spun, and SIGTERM was never seen).
+TEST_F(AppShell, AStartWithAStandardStreamClosedAnswersAndQuitsOnSigterm) {
+    const QProcessEnvironment env = applicationEnvironment(home.path(), "linux");
+    for (const int stream : {0, 1, 2}) {
+        SCOPED_TRACE(stream);
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("exec \"$0\" %1>&-").arg(stream),
+                   QStringLiteral(MIVO_BINARY)});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        // Answering once armed: an id no rule has is named as such.
+        int answer = -1;
+        const QDeadlineTimer deadline(90000);
+        while (answer != 3 && !deadline.hasExpired() && app.state() == QProcess::Running) {
+            QProcess verb;
+            start(verb, env,
+                  {QStringLiteral("trigger"), QStringLiteral("--kind"), QStringLiteral("shell"),
+                   QStringLiteral("0B1F2C3D-4E5F-4061-8172-93A4B5C6D7E8")});
+            ASSERT_TRUE(verb.waitForFinished(30000));
+            answer = verb.exitCode();
+            if (answer != 3) {
+                app.waitForFinished(100);
+            }
+        }
+        ASSERT_EQ(answer, 3);
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(15000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+    }
 }
 
 } // namespace
