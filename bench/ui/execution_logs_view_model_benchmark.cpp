@@ -183,13 +183,3 @@ BENCHMARK(BM_ReloadToFirstCardsOf50MB)->Unit(benchmark::kMillisecond)->Iteration
 
 } // namespace
 } // namespace mivo
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -81,13 +81,3 @@ BENCHMARK(BM_PaneRefreshFromOneLetterToAll)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mivo
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -48,13 +48,3 @@ BENCHMARK(BM_StatusCard)->Arg(45)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mivo
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

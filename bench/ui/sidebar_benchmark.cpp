@@ -192,13 +192,3 @@ BENCHMARK(BM_NavigationStructure)->ArgName("as_filed")->Arg(0)->Arg(1)->Unit(ben
 
 } // namespace
 } // namespace mivo
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
