@@ -264,12 +264,33 @@ TEST_F(AppShell, EveryStartOfTheSameDataFolderFindsTheRunningMivo) {
 }
 
 // A session without a user bus and without an address (startx, ~/.xinitrc): the D-Bus library
-// autolaunches a bus for the display, and the verb and a second start reach Mivo on it.
+// autolaunches a bus for the display, Mivo listens there, and the verb and a second start reach
+// Mivo on it.
 TEST_F(AppShell, TheVerbAndASecondStartReachMivoOnTheDisplaysAutolaunchedBus) {
     QProcessEnvironment env = applicationEnvironment(home.path(), "linux");
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     ASSERT_FALSE(QFileInfo::exists(QDir(env.value(QStringLiteral("XDG_RUNTIME_DIR"))).filePath("bus")));
-    start(app, env);
+    // The display's bus, as the D-Bus library autolaunches it (dbus-launch --autolaunch), and
+    // Mivo listening there. Mivo is handed its address rather than left to autolaunch it: the
+    // library forks for dbus-launch and its child lists its descriptors (an allocation) before
+    // it executes, which in a process of many threads under the sanitizers can wait forever on
+    // the sanitizer allocator's lock that another thread held at the fork. The verb and the
+    // second start, which this is about, are left to find the bus themselves.
+    QProcess launch;
+    launch.setProcessEnvironment(env);
+    launch.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("exec dbus-launch --autolaunch=\"$(dbus-uuidgen --get)\" --close-stderr")});
+    ASSERT_TRUE(launch.waitForFinished(30000));
+    const QString launched = QString::fromUtf8(launch.readAllStandardOutput());
+    const QRegularExpressionMatch found =
+        QRegularExpression(QStringLiteral("^DBUS_SESSION_BUS_ADDRESS=(.+)$"),
+                           QRegularExpression::MultilineOption)
+            .match(launched);
+    ASSERT_TRUE(found.hasMatch()) << launched.toStdString();
+    QProcessEnvironment mivoEnv = env;
+    mivoEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), found.captured(1));
+    start(app, mivoEnv);
     ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << output.toStdString();
     QProcess verb;
     start(verb, env,
