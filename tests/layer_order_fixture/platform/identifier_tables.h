@@ -1,7 +1,7 @@
 #pragma once
 
-// Tables keyed by identifiers: three with Qt's own hash of QUuid, which the check refuses.
-
+// Three tables keyed by QUuid with Qt's own hash (one spaced, unformatted): the check refuses them.
+// clang-format off
 #include <QHash>
 #include <QUuid>
 
@@ -11,3 +11,4 @@ inline QSet< QUuid > seenRules;
 inline QMultiHash<QUuid, int> runsByRule;
 inline QHash<QUuidKey, int> ownKeys;
 inline QHash<QString, QUuid> idsByName;
+// clang-format on
